@@ -1,0 +1,7 @@
+#include "shell/frm_main.h"
+
+namespace tb {
+
+void TfrmMain::StartLanguage() {}
+
+} // namespace tb

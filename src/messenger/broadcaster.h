@@ -1,0 +1,21 @@
+// Hands a Now Playing payload to every messenger window.
+#pragma once
+
+#include "messenger/now_playing_payload.h"
+
+#include <memory>
+
+namespace tb {
+
+class Broadcaster {
+public:
+    virtual ~Broadcaster() = default;
+    // Sends the block to each messenger window in turn and returns after the last one has
+    // handled it; nothing is sent when there is none. Never fails.
+    virtual void broadcast(const NowPlayingPayload& payload) = 0;
+};
+
+// The broadcaster of this platform.
+std::unique_ptr<Broadcaster> makePlatformBroadcaster();
+
+} // namespace tb

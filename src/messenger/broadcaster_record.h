@@ -1,0 +1,22 @@
+// Treats one file as a messenger window: each message becomes a line
+// "<dwData> <cbData> <512 lowercase hex digits>".
+#pragma once
+
+#include "messenger/broadcaster.h"
+
+#include <string>
+
+namespace tb {
+
+class RecordingBroadcaster : public Broadcaster {
+public:
+    explicit RecordingBroadcaster(std::string path) : path_(std::move(path)) {}
+    void broadcast(const NowPlayingPayload& payload) override;
+
+    static std::string formatLine(const NowPlayingPayload& payload);
+
+private:
+    std::string path_;
+};
+
+} // namespace tb

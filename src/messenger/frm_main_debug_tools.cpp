@@ -1,0 +1,38 @@
+#include "messenger/prompt_split.h"
+#include "shell/dialogs.h"
+#include "shell/frm_main.h"
+
+namespace tb {
+
+namespace {
+constexpr char16_t kPromptCaption[] = u"Set custom WLM Now Playing";
+constexpr char16_t kDoneCaption[] = u"Custom WLM Now Playing";
+} // namespace
+
+void TfrmMain::btnStartTimerClick() { updateTimer_->setEnabled(true); }
+
+void TfrmMain::btnStopTimerClick() { updateTimer_->setEnabled(false); }
+
+void TfrmMain::btnClearNPClick() { SetMSNPSM(u"", u"", u"", true); }
+
+void TfrmMain::btnCustomNPClick() {
+    std::u16string typed;
+    if (!platform_.dialogs->inputQuery(
+            kPromptCaption, u"Insert the message in the format artist;album;songname", typed))
+        return;
+    const auto f = splitPromptText(typed);
+    SetMSNPSM(f.field1, f.field2, f.rest, false);
+    platform_.dialogs->warning(u"Done", kDoneCaption);
+}
+
+void TfrmMain::Button1Click() {
+    std::u16string typed;
+    if (!platform_.dialogs->inputQuery(kPromptCaption, u"Insert the message in the format mode;p1;p2",
+                                       typed))
+        return;
+    const auto f = splitPromptText(typed);
+    SetMSNPSMEx(f.field1, u"", f.field2, f.rest);
+    platform_.dialogs->warning(u"Done", kDoneCaption);
+}
+
+} // namespace tb

@@ -1,0 +1,9 @@
+#include "shell/frm_main.h"
+
+namespace tb {
+
+void TfrmMain::CreateConfigManager() {}
+
+void TfrmMain::LoadSettings() {}
+
+} // namespace tb

@@ -1,0 +1,83 @@
+#include "shell/frm_main.h"
+
+#include "shell/app_error.h"
+#include "shell/dialogs.h"
+#include "shell/main_form_design.h"
+#include "shell/window_host.h"
+
+namespace tb {
+
+TfrmMain::TfrmMain(const Platform& platform, bool debugMode)
+    : platform_(platform), model_(mainFormDesign()), debugMode_(debugMode),
+      updateTimer_(platform.ui->createTimer([this] { UpdateTimerTimer(); })),
+      NowPlayingText(u"Now Playing") {}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::FormCreate() {
+    try {
+        FormCreateSteps();
+    } catch (const AppError& e) {
+        ReportError(e.message());
+    } catch (const std::exception& e) {
+        ReportError(fromUtf8(e.what()));
+    }
+}
+
+void TfrmMain::FormCreateSteps() {
+    if (!debugMode_)
+        model_.remove("tabDebug");
+    DebugLine(u"Initialization");
+    WillClose = false;
+    CreateConfigManager();
+    DebugLine(u"Loading Config");
+    LoadSettings();
+    StartLanguage();
+    StartAuthorization();
+}
+
+void TfrmMain::DebugLine(std::u16string line) {
+    if (!debugMode_ || !model_.contains("memDebug"))
+        return;
+    model_.appendLine("memDebug", std::move(line));
+}
+
+void TfrmMain::ReportError(const std::u16string& message) {
+    std::u16string text = message;
+    if (!text.empty() && text.back() > u'.')
+        text.push_back(u'.');
+    platform_.dialogs->errorReport(text, platform_.app->title());
+}
+
+bool TfrmMain::raise(std::string_view component, UiEvent event) {
+    struct Route {
+        std::string_view component;
+        UiEvent event;
+        void (TfrmMain::*handler)();
+    };
+    static constexpr Route kRoutes[] = {
+        {"btnStartTimer", UiEvent::Click, &TfrmMain::btnStartTimerClick},
+        {"btnStopTimer", UiEvent::Click, &TfrmMain::btnStopTimerClick},
+        {"btnClearNP", UiEvent::Click, &TfrmMain::btnClearNPClick},
+        {"btnCustomNP", UiEvent::Click, &TfrmMain::btnCustomNPClick},
+        {"Button1", UiEvent::Click, &TfrmMain::Button1Click},
+    };
+    if (!model_.contains(component))
+        return false;
+    for (const auto& route : kRoutes) {
+        if (route.component != component || route.event != event)
+            continue;
+        // An error that leaves a handler is reported and the program goes on.
+        try {
+            (this->*route.handler)();
+        } catch (const AppError& e) {
+            ReportError(e.message());
+        } catch (const std::exception& e) {
+            ReportError(fromUtf8(e.what()));
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace tb

@@ -1,0 +1,144 @@
+#include "shell/headless/fake_ui_loop.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace tb {
+
+class FakeUiLoop::FakeTimer : public Timer {
+public:
+    FakeTimer(FakeUiLoop& loop, std::function<void()> onTick)
+        : loop_(loop), onTick_(std::move(onTick)) {
+        loop_.timers_.push_back(this);
+    }
+    ~FakeTimer() override {
+        auto& t = loop_.timers_;
+        t.erase(std::remove(t.begin(), t.end(), this), t.end());
+    }
+    void setInterval(std::uint32_t ms) override {
+        if (ms == interval_)
+            return;
+        interval_ = ms;
+        due_ = loop_.now_ + ms;
+    }
+    std::uint32_t interval() const override { return interval_; }
+    void setEnabled(bool enabled) override {
+        if (enabled && !enabled_)
+            due_ = loop_.now_ + interval_;
+        enabled_ = enabled;
+    }
+    bool enabled() const override { return enabled_; }
+
+    bool armed() const { return enabled_ && interval_ > 0; }
+    std::uint64_t due() const { return due_; }
+    void fire() {
+        due_ += interval_;
+        onTick_();
+    }
+
+private:
+    FakeUiLoop& loop_;
+    std::function<void()> onTick_;
+    std::uint32_t interval_ = 1000;
+    bool enabled_ = false;
+    std::uint64_t due_ = 0;
+};
+
+FakeUiLoop::FakeUiLoop() = default;
+
+FakeUiLoop::~FakeUiLoop() { shutdown(); }
+
+void FakeUiLoop::post(std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    arrived_.notify_all();
+}
+
+bool FakeUiLoop::invokeAndWait(std::function<void()> task) {
+    struct Handover {
+        bool done = false;
+    };
+    auto handover = std::make_shared<Handover>();
+    {
+        std::lock_guard lock(mutex_);
+        if (shutDown_)
+            return false;
+        tasks_.push_back([this, handover, task = std::move(task)] {
+            task();
+            std::lock_guard inner(mutex_);
+            handover->done = true;
+        });
+    }
+    arrived_.notify_all();
+    std::unique_lock lock(mutex_);
+    arrived_.wait(lock, [&] { return handover->done || shutDown_; });
+    return handover->done;
+}
+
+std::unique_ptr<Timer> FakeUiLoop::createTimer(std::function<void()> onTick) {
+    return std::make_unique<FakeTimer>(*this, std::move(onTick));
+}
+
+std::function<void()> FakeUiLoop::takeTask() {
+    std::lock_guard lock(mutex_);
+    if (tasks_.empty())
+        return {};
+    auto task = std::move(tasks_.front());
+    tasks_.pop_front();
+    return task;
+}
+
+std::size_t FakeUiLoop::runPending() {
+    std::size_t count = 0;
+    while (auto task = takeTask()) {
+        task();
+        arrived_.notify_all();
+        ++count;
+    }
+    return count;
+}
+
+bool FakeUiLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        runPending();
+        if (done())
+            return true;
+        std::unique_lock lock(mutex_);
+        if (!arrived_.wait_until(lock, deadline, [&] { return !tasks_.empty(); })) {
+            lock.unlock();
+            runPending();
+            return done();
+        }
+    }
+}
+
+void FakeUiLoop::advance(std::uint32_t ms) {
+    const std::uint64_t target = now_ + ms;
+    runPending();
+    for (;;) {
+        FakeTimer* next = nullptr;
+        for (auto* t : timers_)
+            if (t->armed() && t->due() <= target && (!next || t->due() < next->due()))
+                next = t;
+        if (!next)
+            break;
+        now_ = next->due();
+        next->fire();
+        runPending();
+    }
+    now_ = target;
+}
+
+void FakeUiLoop::shutdown() {
+    {
+        std::lock_guard lock(mutex_);
+        shutDown_ = true;
+        tasks_.clear();
+    }
+    arrived_.notify_all();
+}
+
+} // namespace tb

@@ -1,0 +1,87 @@
+// The window without widgets: dialogs answered from a script, messages kept in memory, and a
+// deterministic loop. Tests drive every handler through it without a display.
+#pragma once
+
+#include "messenger/broadcaster.h"
+#include "shell/dialogs.h"
+#include "shell/headless/fake_ui_loop.h"
+#include "shell/program_entry.h"
+#include "shell/window_host.h"
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tb {
+
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Shown {
+        std::string kind; // "error", "style", "question", "warning", "input"
+        std::u16string text;
+        std::u16string caption;
+    };
+
+    void errorReport(const std::u16string& text, const std::u16string& caption) override;
+    void styleFailure(const std::u16string& text) override;
+    bool askYesNo(const std::u16string& text, const std::u16string& caption) override;
+    void warning(const std::u16string& text, const std::u16string& caption) override;
+    bool inputQuery(const std::u16string& caption, const std::u16string& prompt,
+                    std::u16string& value) override;
+
+    // Answers for the next questions and prompts; an empty optional is a cancelled prompt.
+    std::deque<bool> yesNoAnswers;
+    std::deque<std::optional<std::u16string>> inputAnswers;
+    std::vector<Shown> shown;
+};
+
+class MemoryBroadcaster : public Broadcaster {
+public:
+    void broadcast(const NowPlayingPayload& payload) override { sent.push_back(payload); }
+    std::vector<NowPlayingPayload> sent;
+};
+
+class HeadlessFrontEnd : public FrontEnd, public Application, public WindowHost {
+public:
+    HeadlessFrontEnd();
+
+    // FrontEnd
+    void initialize() override {}
+    bool trySetStyle(const std::u16string& name) override { return name == styleAvailable; }
+    void setTitle(const std::u16string& title) override { title_ = title; }
+    const Platform& platform() override { return platform_; }
+    void attach(TfrmMain& form) override { form_ = &form; }
+    int run() override;
+
+    // Application
+    std::u16string title() const override { return title_; }
+    std::u16string exeName() const override { return exeName_; }
+    void terminate() override { terminated = true; }
+
+    // WindowHost
+    void show() override { visible_ = true; }
+    void hide() override { visible_ = false; }
+    bool visible() const override { return visible_; }
+    void postClose() override;
+
+    FakeUiLoop loop;
+    ScriptedDialogs dialogs;
+    MemoryBroadcaster broadcaster;
+    std::u16string styleAvailable = u"Luna";
+    bool terminated = false;
+    int closeRequests = 0;
+    // Called by run() with the created window, before the loop is left; the test's body.
+    std::function<void(TfrmMain&)> whileRunning;
+
+    void setExeName(std::u16string path) { exeName_ = std::move(path); }
+
+private:
+    Platform platform_;
+    TfrmMain* form_ = nullptr;
+    std::u16string title_;
+    std::u16string exeName_ = u"/opt/tunebeacon/tunebeacon";
+    bool visible_ = false;
+};
+
+} // namespace tb

@@ -1,0 +1,115 @@
+#include "shell/main_form_design.h"
+
+namespace tb {
+
+namespace {
+
+Component make(std::string name, Kind kind, std::string parent, int left, int top, int width,
+               int height, std::u16string caption = {}) {
+    Component c{};
+    c.name = std::move(name);
+    c.kind = kind;
+    c.parent = std::move(parent);
+    c.left = left;
+    c.top = top;
+    c.width = width;
+    c.height = height;
+    c.caption = std::move(caption);
+    return c;
+}
+
+Component aligned(std::string name, Kind kind, std::string parent, Align align, int height = 0) {
+    Component c = make(std::move(name), kind, std::move(parent), 0, 0, 0, height);
+    c.align = align;
+    return c;
+}
+
+} // namespace
+
+std::vector<Component> mainFormDesign() {
+    std::vector<Component> v;
+    auto pageControl = aligned("PageControl1", Kind::PageControl, "", Align::Client);
+    pageControl.itemIndex = 3; // the About page is active at start
+    v.push_back(pageControl);
+
+    auto page = [&](std::string name, std::u16string caption) {
+        auto p = aligned(std::move(name), Kind::TabSheet, "PageControl1", Align::Client);
+        p.caption = std::move(caption);
+        v.push_back(p);
+    };
+
+    page("tabAuth", u"Authenticate");
+    v.push_back(aligned("WebBrowser1", Kind::WebBrowser, "tabAuth", Align::Client));
+
+    page("tabProfile", u"Profile");
+    auto picture = make("imgPicture", Kind::Image, "tabProfile", 3, 3, 105, 105);
+    picture.resource = "placeholder";
+    v.push_back(picture);
+    auto user = make("lblUsername", Kind::Label, "tabProfile", 120, 3, 175, 23, u"Not Authenticated");
+    user.fontPoints = 14;
+    user.fontBold = true;
+    v.push_back(user);
+    v.push_back(make("GroupBox1", Kind::GroupBox, "tabProfile", 114, 32, 177, 76, u"Now Playing"));
+    v.push_back(make("lblSong", Kind::Label, "GroupBox1", 6, 24, 0, 0, u"No Song"));
+    v.push_back(make("lblArtists", Kind::Label, "GroupBox1", 6, 43, 0, 0, u"No Artist"));
+
+    page("tabSettings", u"Settings");
+    v.push_back(make("lblLanguage", Kind::Label, "tabSettings", 16, 144, 0, 0, u"Language"));
+    auto interval =
+        make("edtPoolInterval", Kind::LabeledEdit, "tabSettings", 16, 24, 81, 21, u"Pooling Interval");
+    interval.digitsOnly = true;
+    interval.tabOrder = 0;
+    v.push_back(interval);
+    auto check = [&](std::string name, int top, std::u16string caption, int tabOrder, bool on) {
+        auto c = make(std::move(name), Kind::CheckBox, "tabSettings", 16, top, 285, 17,
+                      std::move(caption));
+        c.tabOrder = tabOrder;
+        c.checked = on;
+        v.push_back(c);
+    };
+    check("chkAutoStart", 51, u"Run when Windows start", 1, false);
+    check("chkExternalAuth", 74, u"Use external auth", 2, true);
+    check("chkStartMinimized", 97, u"Start Minimized", 3, false);
+    check("chkShowBalloonHint", 120, u"Show ballon hint when closing window ", 5, false);
+    auto languages = make("cbxLanguages", Kind::ComboBox, "tabSettings", 16, 160, 145, 21);
+    languages.tabOrder = 4;
+    v.push_back(languages);
+
+    page("tabAbout", u"About");
+    auto logo = make("imgAbout", Kind::Image, "tabAbout", 3, 3, 126, 126);
+    logo.resource = "logo";
+    v.push_back(logo);
+    auto title = make("Label2", Kind::Label, "tabAbout", 135, 16, 0, 0, u"Tunebeacon");
+    title.fontPoints = 12;
+    title.fontBold = true;
+    v.push_back(title);
+    v.push_back(make("Label3", Kind::Label, "tabAbout", 223, 41, 0, 0, u"by Marlowick"));
+    v.push_back(make("Label4", Kind::Label, "tabAbout", 136, 64, 0, 0,
+                     std::u16string(u"Version : ") + kVersionText));
+    v.push_back(make("lblTranslation", Kind::Label, "tabAbout", 135, 96, 0, 0, u"No language defined"));
+    auto about = make("memAbout", Kind::Memo, "tabAbout", 3, 135, 285, 187);
+    about.readOnly = true;
+    about.lines = {u"",
+                   u"This program uses SSL to communicate with Spotify ",
+                   u"API.",
+                   u"Made for personal use, and distributed in good faith.",
+                   u"Special thanks to: Ana Ribeiro, Jonas Weber and everyone who tried the early "
+                   u"builds."};
+    v.push_back(about);
+
+    page("tabDebug", u"DEBUG");
+    v.push_back(aligned("Panel1", Kind::Panel, "tabDebug", Align::Top, 113));
+    v.push_back(aligned("Label5", Kind::Label, "Panel1", Align::Bottom));
+    v.back().caption = u"If you came here by accident, don't touch anything :)";
+    v.push_back(make("btnStartTimer", Kind::Button, "Panel1", 0, 8, 113, 25, u"Start UpdateTimer"));
+    v.push_back(make("btnStopTimer", Kind::Button, "Panel1", 119, 8, 106, 25, u"Stop Update Timer"));
+    v.push_back(make("btnClearNP", Kind::Button, "Panel1", 0, 39, 129, 25, u"Clear WLM Now Playing"));
+    v.push_back(make("btnCustomNP", Kind::Button, "Panel1", 134, 39, 106, 25, u"Custom Now Playing"));
+    v.push_back(make("Button1", Kind::Button, "Panel1", 239, 39, 41, 25, u"Ex"));
+    v.push_back(make("btnDumpLanguage", Kind::Button, "Panel1", 0, 69, 128, 25, u"Dump Language File"));
+    auto log = aligned("memDebug", Kind::Memo, "tabDebug", Align::Client);
+    v.push_back(log);
+    return v;
+}
+
+} // namespace tb

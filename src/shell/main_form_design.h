@@ -1,0 +1,18 @@
+#pragma once
+
+#include "shell/form_model.h"
+
+#include <vector>
+
+namespace tb {
+
+// The main window's components as designed, in owner order, with their design texts.
+std::vector<Component> mainFormDesign();
+
+// Window-level design values.
+inline constexpr int kClientWidth = 312;
+inline constexpr int kClientHeight = 366;
+inline constexpr char16_t kApplicationTitle[] = u"Tunebeacon by Marlowick";
+inline constexpr char16_t kVersionText[] = u"1.2.1.7";
+
+} // namespace tb

@@ -1,0 +1,23 @@
+#include "shell/program_entry.h"
+
+#include "shell/debug_mode.h"
+#include "shell/dialogs.h"
+#include "shell/frm_main.h"
+#include "shell/main_form_design.h"
+
+namespace tb {
+
+int runProgram(FrontEnd& frontEnd, const std::u16string& firstArgument) {
+    constexpr char16_t kStyle[] = u"Luna";
+    frontEnd.initialize();
+    if (!frontEnd.trySetStyle(kStyle))
+        frontEnd.platform().dialogs->styleFailure(u"Style '" + std::u16string(kStyle) +
+                                                  u"' not found");
+    frontEnd.setTitle(kApplicationTitle);
+    TfrmMain frmMain(frontEnd.platform(), isDebugMode(firstArgument));
+    frontEnd.attach(frmMain);
+    frmMain.FormCreate();
+    return frontEnd.run();
+}
+
+} // namespace tb

@@ -1,0 +1,29 @@
+// The program's start, in its fixed order, on whichever front end runs it.
+#pragma once
+
+#include "shell/platform.h"
+
+#include <string>
+
+namespace tb {
+
+class TfrmMain;
+
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+    // Prepares the application object; the window becomes the owner of the taskbar button.
+    virtual void initialize() = 0;
+    // False when no style of that name exists.
+    virtual bool trySetStyle(const std::u16string& name) = 0;
+    virtual void setTitle(const std::u16string& title) = 0;
+    virtual const Platform& platform() = 0;
+    // Builds the native window for the form's component tree, hidden.
+    virtual void attach(TfrmMain& form) = 0;
+    // Shows the window and handles events until the program is ended; the exit code.
+    virtual int run() = 0;
+};
+
+int runProgram(FrontEnd& frontEnd, const std::u16string& firstArgument);
+
+} // namespace tb

@@ -1,0 +1,40 @@
+// The Linux program: Qt Widgets front end around the portable core.
+#include "shell/debug_mode.h"
+#include "shell/program_entry.h"
+#include "shell/qt/qt_front_end.h"
+#include "shell/utf.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+bool unsetOrEmpty(const char* name) {
+    const char* value = std::getenv(name);
+    return !value || !*value;
+}
+
+// Without any display the program still runs, as it would in the tray of a headless session.
+void chooseHeadlessWhenNoDisplay() {
+    if (!unsetOrEmpty("QT_QPA_PLATFORM"))
+        return;
+    if (unsetOrEmpty("DISPLAY") && unsetOrEmpty("WAYLAND_DISPLAY")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::fputs("tunebeacon: no display (DISPLAY and WAYLAND_DISPLAY are unset); "
+                   "running without a visible window\n",
+                   stderr);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    chooseHeadlessWhenNoDisplay();
+    const std::u16string firstArgument = argc > 1 ? tb::fromUtf8(argv[1]) : std::u16string();
+    QApplication app(argc, argv);
+    tb::QtFrontEnd frontEnd(app, tb::isDebugMode(firstArgument));
+    return tb::runProgram(frontEnd, firstArgument);
+}

@@ -1,0 +1,51 @@
+// The Linux program's application object: Qt Widgets for the window and dialogs, the Qt
+// event loop as the user-interface thread.
+#pragma once
+
+#include "messenger/broadcaster.h"
+#include "shell/program_entry.h"
+#include "shell/qt/qt_dialogs.h"
+#include "shell/qt/qt_ui_thread.h"
+#include "shell/window_host.h"
+
+#include <memory>
+
+class QApplication;
+
+namespace tb {
+
+class QtMainWindow;
+
+class QtFrontEnd : public FrontEnd, public Application, public WindowHost {
+public:
+    QtFrontEnd(QApplication& app, bool echoDebugLines);
+    ~QtFrontEnd() override;
+
+    void initialize() override;
+    bool trySetStyle(const std::u16string& name) override;
+    void setTitle(const std::u16string& title) override;
+    const Platform& platform() override { return platform_; }
+    void attach(TfrmMain& form) override;
+    int run() override;
+
+    std::u16string title() const override { return title_; }
+    std::u16string exeName() const override;
+    void terminate() override;
+
+    void show() override;
+    void hide() override;
+    bool visible() const override;
+    void postClose() override;
+
+private:
+    QApplication& app_;
+    bool echoDebugLines_;
+    QtUiThread ui_;
+    QtDialogs dialogs_;
+    std::unique_ptr<Broadcaster> broadcaster_;
+    std::unique_ptr<QtMainWindow> window_;
+    Platform platform_;
+    std::u16string title_;
+};
+
+} // namespace tb

@@ -1,0 +1,429 @@
+#include "shell/qt/qt_main_window.h"
+
+#include "shell/frm_main.h"
+#include "shell/main_form_design.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace tb {
+
+namespace {
+
+constexpr int kTabRowHeight = 22;
+
+QString qs(const std::u16string& s) { return QString::fromStdU16String(s); }
+
+QFont designFont(int points, bool bold) {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setStyleHint(QFont::SansSerif);
+    // The design is laid out at 96 dots per inch: 8 pt is 11 pixels.
+    font.setPixelSize((points * 96 + 36) / 72);
+    font.setBold(bold);
+    return font;
+}
+
+// A drop-down list that reports when its list closes, chosen or not.
+class CloseUpComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> onCloseUp;
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        if (onCloseUp)
+            onCloseUp();
+    }
+};
+
+// An image box: the built-in picture or one that replaced it, stretched or scaled down.
+class ImageBox : public QLabel {
+public:
+    ImageBox(bool stretch, QWidget* parent) : QLabel(parent), stretch_(stretch) {
+        setAlignment(Qt::AlignCenter);
+    }
+    void setImage(const QImage& image) {
+        if (image.isNull())
+            return;
+        const QSize box = size();
+        QImage shown = image;
+        if (stretch_)
+            shown = image.scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        else if (image.width() > box.width() || image.height() > box.height())
+            shown = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        setPixmap(QPixmap::fromImage(shown));
+    }
+
+private:
+    bool stretch_;
+};
+
+QImage imageOf(const Component& c) {
+    if (c.bitmap && c.bitmap->width > 0 && c.bitmap->height > 0) {
+        QImage image(c.bitmap->rgba.data(), c.bitmap->width, c.bitmap->height,
+                     c.bitmap->width * 4, QImage::Format_RGBA8888);
+        return image.copy(); // detach from the bitmap's buffer
+    }
+    return QImage(QStringLiteral(":/tunebeacon/%1.png").arg(QString::fromStdString(c.resource)));
+}
+
+} // namespace
+
+QtMainWindow::QtMainWindow(TfrmMain& form) : form_(form), model_(form.model()) {
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowTitle(qs(kApplicationTitle));
+    setFixedSize(kClientWidth, kClientHeight);
+    setFont(designFont(8, false));
+    build();
+    model_.setListener([this](const Component& c, Change change) { update(c, change); });
+    // Ctrl+Tab and Ctrl+Shift+Tab step through the pages, as on a Windows page control.
+    auto step = [this](int by) {
+        const int count = static_cast<int>(model_.pages().size());
+        if (count > 0)
+            model_.setActivePage((model_.activePage() + by + count) % count);
+    };
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this), &QShortcut::activated,
+            this, [step] { step(1); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this),
+            &QShortcut::activated, this, [step] { step(-1); });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget* old, QWidget* now) { focusChanged(old, now); });
+}
+
+QtMainWindow::~QtMainWindow() { model_.setListener(nullptr); }
+
+void QtMainWindow::build() {
+    for (const auto& c : model_.components()) {
+        QWidget* parent = c.parent.empty() ? this : containerFor(c.parent);
+        QWidget* w = create(c, parent);
+        widgets_[c.name] = w;
+        if (!containers_.count(c.name))
+            containers_[c.name] = w;
+        place(c, w, parent);
+        bindEvents(c, w);
+    }
+    update(model_.get("PageControl1"), Change::ItemIndex);
+}
+
+QWidget* QtMainWindow::containerFor(const std::string& name) const {
+    auto it = containers_.find(name);
+    return it == containers_.end() ? const_cast<QtMainWindow*>(this) : it->second;
+}
+
+QWidget* QtMainWindow::create(const Component& c, QWidget* parent) {
+    switch (c.kind) {
+    case Kind::PageControl: {
+        auto* control = new QWidget(parent);
+        auto* row = new QWidget(control);
+        tabRow_ = row;
+        row->setGeometry(0, 0, kClientWidth, kTabRowHeight);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(2, 2, 2, 0);
+        rowLayout->setSpacing(0);
+        rowLayout->addStretch(1);
+        stack_ = new QStackedWidget(control);
+        stack_->setGeometry(0, kTabRowHeight, kClientWidth, kClientHeight - kTabRowHeight);
+        tabs_ = new QButtonGroup(control);
+        tabs_->setExclusive(true);
+        containers_[c.name] = stack_;
+        return control;
+    }
+    case Kind::TabSheet: {
+        auto* page = new QWidget();
+        page->setObjectName(QString::fromStdString(c.name));
+        stack_->addWidget(page);
+        // Tabs drawn as flat buttons: all five captions fit in the window's width.
+        auto* button = new QToolButton(tabRow_);
+        button->setText(qs(c.caption));
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setObjectName(QString::fromStdString(c.name + "Tab"));
+        button->setStyleSheet(QStringLiteral(
+            "QToolButton { padding: 1px 3px; } QToolButton:checked { background: palette(light);"
+            " border: 1px solid palette(mid); border-radius: 2px; }"));
+        auto* layout = static_cast<QHBoxLayout*>(button->parentWidget()->layout());
+        layout->insertWidget(layout->count() - 1, button);
+        tabs_->addButton(button);
+        connect(button, &QToolButton::clicked, this, [this, name = c.name] {
+            const auto pages = model_.pages();
+            for (size_t i = 0; i < pages.size(); ++i)
+                if (pages[i] == name)
+                    model_.setActivePage(static_cast<int>(i));
+        });
+        labelsOf_[c.name] = button;
+        return page;
+    }
+    case Kind::WebBrowser:
+    case Kind::Panel:
+        return new QWidget(parent);
+    case Kind::Image: {
+        auto* image = new ImageBox(c.name == "imgAbout", parent);
+        return image;
+    }
+    case Kind::Label: {
+        auto* label = new QLabel(qs(c.caption), parent);
+        if (c.fontPoints != 8 || c.fontBold)
+            label->setFont(designFont(c.fontPoints, c.fontBold));
+        return label;
+    }
+    case Kind::GroupBox:
+        return new QGroupBox(qs(c.caption), parent);
+    case Kind::LabeledEdit: {
+        auto* edit = new QLineEdit(qs(c.text), parent);
+        auto* label = new QLabel(qs(c.caption), parent);
+        labelsOf_[c.name] = label;
+        if (c.digitsOnly)
+            edit->installEventFilter(this);
+        return edit;
+    }
+    case Kind::Edit:
+        return new QLineEdit(qs(c.text), parent);
+    case Kind::CheckBox: {
+        auto* box = new QCheckBox(qs(c.caption), parent);
+        box->setChecked(c.checked);
+        return box;
+    }
+    case Kind::ComboBox: {
+        auto* combo = new CloseUpComboBox(parent);
+        combo->setEditable(false);
+        return combo;
+    }
+    case Kind::Memo: {
+        auto* memo = new QPlainTextEdit(parent);
+        memo->setPlainText(qs([&] {
+            std::u16string all;
+            for (size_t i = 0; i < c.lines.size(); ++i)
+                all += (i ? u"\n" : u"") + c.lines[i];
+            return all;
+        }()));
+        memo->setReadOnly(c.readOnly);
+        if (c.readOnly) {
+            memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            QPalette p = memo->palette();
+            p.setColor(QPalette::Base, p.color(QPalette::Button));
+            memo->setPalette(p);
+        }
+        return memo;
+    }
+    case Kind::Button:
+        return new QPushButton(qs(c.caption), parent);
+    }
+    return new QWidget(parent);
+}
+
+void QtMainWindow::place(const Component& c, QWidget* w, QWidget* parent) {
+    if (c.kind == Kind::PageControl) {
+        w->setGeometry(0, 0, kClientWidth, kClientHeight);
+        return;
+    }
+    if (c.kind == Kind::TabSheet)
+        return; // the stack lays pages out
+    const QRect area = parent == stack_ || c.parent.empty()
+                           ? QRect(0, 0, stack_ ? stack_->width() : kClientWidth,
+                                   stack_ ? stack_->height() : kClientHeight)
+                           : parent->rect();
+    switch (c.align) {
+    case Align::Client: {
+        // What the aligned siblings placed before it left free.
+        int top = 0;
+        for (auto* sibling : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (sibling != w && sibling->property("alignedTop").toBool())
+                top = std::max(top, sibling->geometry().bottom() + 1);
+        w->setGeometry(0, top, area.width(), area.height() - top);
+        return;
+    }
+    case Align::Top:
+        w->setGeometry(0, 0, area.width(), c.height);
+        w->setProperty("alignedTop", true);
+        return;
+    case Align::Bottom: {
+        const int h = c.height ? c.height : w->sizeHint().height();
+        w->setGeometry(0, area.height() - h, area.width(), h);
+        return;
+    }
+    case Align::None:
+        break;
+    }
+    if (c.width > 0 && c.height > 0) {
+        w->setGeometry(c.left, c.top, c.width, c.height);
+    } else if (c.width > 0) {
+        w->setGeometry(c.left, c.top, c.width, w->sizeHint().height());
+    } else {
+        w->move(c.left, c.top);
+        w->adjustSize();
+    }
+    if (auto* image = dynamic_cast<ImageBox*>(w))
+        image->setImage(imageOf(c));
+    if (c.kind == Kind::LabeledEdit) {
+        auto* label = static_cast<QLabel*>(labelsOf_[c.name]);
+        label->adjustSize();
+        label->move(c.left, c.top - label->height() - 3);
+    }
+}
+
+void QtMainWindow::bindEvents(const Component& c, QWidget* w) {
+    const std::string name = c.name;
+    switch (c.kind) {
+    case Kind::Button:
+        connect(static_cast<QPushButton*>(w), &QPushButton::clicked, this,
+                [this, name] { form_.raise(name, UiEvent::Click); });
+        break;
+    case Kind::CheckBox:
+        connect(static_cast<QCheckBox*>(w), &QCheckBox::toggled, this, [this, name](bool on) {
+            if (!syncing_)
+                model_.setChecked(name, on);
+        });
+        break;
+    case Kind::LabeledEdit:
+    case Kind::Edit:
+        connect(static_cast<QLineEdit*>(w), &QLineEdit::textChanged, this,
+                [this, name](const QString& text) {
+                    if (!syncing_)
+                        model_.setText(name, text.toStdU16String());
+                });
+        break;
+    case Kind::ComboBox: {
+        auto* combo = static_cast<CloseUpComboBox*>(w);
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, name](int index) {
+            if (!syncing_)
+                model_.setItemIndex(name, index);
+        });
+        combo->onCloseUp = [this, name] { form_.raise(name, UiEvent::CloseUp); };
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void QtMainWindow::update(const Component& c, Change change) {
+    auto it = widgets_.find(c.name);
+    if (it == widgets_.end())
+        return;
+    QWidget* w = it->second;
+    syncing_ = true;
+    switch (change) {
+    case Change::Removed:
+        if (c.kind == Kind::TabSheet) {
+            auto* tab = labelsOf_[c.name];
+            tabs_->removeButton(static_cast<QToolButton*>(tab));
+            delete tab;
+            stack_->removeWidget(w);
+        }
+        if (c.kind == Kind::LabeledEdit)
+            delete labelsOf_[c.name];
+        labelsOf_.erase(c.name);
+        widgets_.erase(it);
+        containers_.erase(c.name);
+        delete w;
+        break;
+    case Change::Caption:
+        if (c.kind == Kind::TabSheet)
+            static_cast<QToolButton*>(labelsOf_[c.name])->setText(qs(c.caption));
+        else if (c.kind == Kind::LabeledEdit) {
+            auto* label = static_cast<QLabel*>(labelsOf_[c.name]);
+            label->setText(qs(c.caption));
+            label->adjustSize();
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            label->setText(qs(c.caption));
+            if (c.width == 0)
+                label->adjustSize();
+        } else if (auto* group = qobject_cast<QGroupBox*>(w))
+            group->setTitle(qs(c.caption));
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            button->setText(qs(c.caption));
+        break;
+    case Change::Text:
+        if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->text() != qs(c.text))
+            edit->setText(qs(c.text));
+        break;
+    case Change::Checked:
+        if (auto* box = qobject_cast<QCheckBox*>(w))
+            box->setChecked(c.checked);
+        break;
+    case Change::Items:
+    case Change::ItemIndex:
+        if (c.kind == Kind::PageControl) {
+            const auto pages = model_.pages();
+            if (c.itemIndex >= 0 && c.itemIndex < static_cast<int>(pages.size())) {
+                stack_->setCurrentWidget(widgets_[pages[static_cast<size_t>(c.itemIndex)]]);
+                static_cast<QToolButton*>(labelsOf_[pages[static_cast<size_t>(c.itemIndex)]])
+                    ->setChecked(true);
+            }
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            if (change == Change::Items) {
+                combo->clear();
+                for (const auto& item : c.items)
+                    combo->addItem(qs(item));
+            }
+            combo->setCurrentIndex(c.itemIndex);
+        }
+        break;
+    case Change::LineAppended:
+        static_cast<QPlainTextEdit*>(w)->appendPlainText(qs(c.lines.back()));
+        if (c.name == "memDebug" && onDebugLine)
+            onDebugLine(c.lines.back());
+        break;
+    case Change::Lines:
+        static_cast<QPlainTextEdit*>(w)->clear();
+        break;
+    case Change::Picture:
+        if (auto* image = dynamic_cast<ImageBox*>(w))
+            image->setImage(imageOf(c));
+        break;
+    }
+    syncing_ = false;
+}
+
+std::string QtMainWindow::componentOf(QWidget* widget) const {
+    for (; widget && widget != this; widget = widget->parentWidget())
+        for (const auto& [name, w] : widgets_)
+            if (w == widget)
+                return name;
+    return {};
+}
+
+void QtMainWindow::focusChanged(QWidget* old, QWidget* now) {
+    // OnExit: the focus moved from a control to another control of this window, not away
+    // from the window as a whole.
+    if (!old || !now || now->window() != this || old->window() != this)
+        return;
+    const std::string from = componentOf(old);
+    if (!from.empty() && from != componentOf(now))
+        form_.raise(from, UiEvent::Exit);
+}
+
+bool QtMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Digits only from the keyboard; pasting is left alone, as the handler checks the text.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (!text.isEmpty() && text.at(0).isPrint() && !text.at(0).isDigit() &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QtMainWindow::closeEvent(QCloseEvent* event) {
+    if (!onCloseRequest || onCloseRequest())
+        event->accept();
+    else
+        event->ignore();
+}
+
+} // namespace tb

@@ -1,0 +1,55 @@
+// The main window drawn from the form model. Widgets mirror the model; a user's edit goes
+// into the model first, and then the core's handler for the event runs.
+#pragma once
+
+#include "shell/form_model.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <string>
+
+class QButtonGroup;
+class QStackedWidget;
+
+namespace tb {
+
+class TfrmMain;
+
+class QtMainWindow : public QWidget {
+public:
+    explicit QtMainWindow(TfrmMain& form);
+    ~QtMainWindow() override;
+
+    // A close request from the user or the system; decides whether the window may close.
+    std::function<bool()> onCloseRequest;
+    // Every debug line is also echoed here (the terminal, in debug mode).
+    std::function<void(const std::u16string&)> onDebugLine;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    QWidget* create(const Component& c, QWidget* parent);
+    void place(const Component& c, QWidget* widget, QWidget* parent);
+    void update(const Component& c, Change change);
+    void bindEvents(const Component& c, QWidget* widget);
+    void focusChanged(QWidget* old, QWidget* now);
+    QWidget* containerFor(const std::string& name) const;
+    std::string componentOf(QWidget* widget) const;
+
+    TfrmMain& form_;
+    FormModel& model_;
+    std::map<std::string, QWidget*> widgets_;     // component -> its widget
+    std::map<std::string, QWidget*> containers_;  // component -> where its children go
+    std::map<std::string, QWidget*> labelsOf_;    // labelled edit -> its label
+    QWidget* tabRow_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    QButtonGroup* tabs_ = nullptr;
+    bool syncing_ = false; // set while the model is copied into a widget
+};
+
+} // namespace tb

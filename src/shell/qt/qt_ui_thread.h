@@ -1,0 +1,32 @@
+// The Qt event loop as the user-interface thread: queued hand-overs and QTimer-based timers.
+#pragma once
+
+#include "shell/ui_thread.h"
+
+#include <QObject>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace tb {
+
+class QtUiThread : public QObject, public UiThread {
+public:
+    QtUiThread();
+    ~QtUiThread() override;
+
+    void post(std::function<void()> task) override;
+    bool invokeAndWait(std::function<void()> task) override;
+    std::unique_ptr<Timer> createTimer(std::function<void()> onTick) override;
+
+    // After the event loop has ended: hand-overs are refused and waiting workers let go, so
+    // a request still in flight can never run its completion against a destroyed window.
+    void shutdown();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable handedOver_;
+    bool shutDown_ = false;
+};
+
+} // namespace tb

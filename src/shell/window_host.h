@@ -1,0 +1,31 @@
+// The application object and the native window around the form model.
+#pragma once
+
+#include <string>
+
+namespace tb {
+
+class Application {
+public:
+    virtual ~Application() = default;
+    // Tray tooltip and caption of the standard error report.
+    virtual std::u16string title() const = 0;
+    // Full path of the running executable.
+    virtual std::u16string exeName() const = 0;
+    // Ends the event loop; the window and its components are destroyed after it.
+    virtual void terminate() = 0;
+};
+
+class WindowHost {
+public:
+    virtual ~WindowHost() = default;
+    // Visible and brought to the front.
+    virtual void show() = 0;
+    // Window and taskbar button disappear; nothing else changes.
+    virtual void hide() = 0;
+    virtual bool visible() const = 0;
+    // Queues a close request that the event loop handles later like a user's close.
+    virtual void postClose() = 0;
+};
+
+} // namespace tb

@@ -1,0 +1,10 @@
+#include "shell/frm_main.h"
+
+namespace tb {
+
+void TfrmMain::StartAuthorization() {
+    DebugLine(u"Starting Redirect Interface");
+    DebugLine(u"Executing Auth");
+}
+
+} // namespace tb

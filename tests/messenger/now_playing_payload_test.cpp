@@ -1,0 +1,89 @@
+#include "messenger/broadcaster_record.h"
+#include "messenger/now_playing_payload.h"
+
+#include <gtest/gtest.h>
+
+namespace tb {
+namespace {
+
+std::u16string units(const NowPlayingPayload& p, size_t from, size_t to) {
+    std::u16string out;
+    for (size_t i = from; i <= to; ++i)
+        out.push_back(static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8)));
+    return out;
+}
+
+bool zeroFrom(const NowPlayingPayload& p, size_t unit) {
+    for (size_t i = 2 * unit; i < p.size(); ++i)
+        if (p[i] != 0)
+            return false;
+    return true;
+}
+
+NowPlayingPayload musicPayload(std::u16string_view artist, std::u16string_view album,
+                               std::u16string_view title, bool clear) {
+    return buildNowPlayingPayload(nowPlayingText(u"Music", !clear, artist, title, album));
+}
+
+TEST(NowPlayingPayload, ShownMessageMatchesTheWorkedExample) {
+    const auto p = musicPayload(u"A,B", u"", u"T", false);
+    EXPECT_EQ(units(p, 0, 22), u"\\0Music\\01\\0{0} - {1}\\0");
+    EXPECT_EQ(units(p, 23, 25), u"A,B");
+    EXPECT_EQ(units(p, 26, 27), u"\\0");
+    EXPECT_EQ(units(p, 28, 28), u"T");
+    EXPECT_EQ(units(p, 29, 32), u"\\0\\0");
+    EXPECT_EQ(units(p, 33, 43), u"WMContentID");
+    EXPECT_EQ(units(p, 44, 45), std::u16string(2, u'\0'));
+    EXPECT_TRUE(zeroFrom(p, 44));
+    const std::uint8_t first20[] = {0x5C, 0, 0x30, 0, 0x4D, 0, 0x75, 0, 0x73, 0,
+                                    0x69, 0, 0x63, 0, 0x5C, 0, 0x30, 0, 0x31, 0};
+    EXPECT_TRUE(std::equal(std::begin(first20), std::end(first20), p.begin()));
+}
+
+TEST(NowPlayingPayload, ClearMatchesTheWorkedExample) {
+    const auto p = musicPayload(u"", u"", u"", true);
+    EXPECT_EQ(units(p, 0, 39), u"\\0Music\\00\\0{0} - {1}\\0\\0\\0\\0WMContentID");
+    EXPECT_TRUE(zeroFrom(p, 40));
+}
+
+TEST(NowPlayingPayload, TextOf127UnitsFillsTheBlockAnd128SendsZeros) {
+    // Three arguments of 86 units together make a 127-unit text with its closing U+0000.
+    const std::u16string fits(86, u'x');
+    EXPECT_EQ(nowPlayingText(u"Music", true, fits, u"", u"").size(), 127u);
+    const auto full = musicPayload(fits.substr(0, 40), u"", fits.substr(40), false);
+    EXPECT_EQ(units(full, 126, 126), std::u16string(1, u'\0')); // closing character
+    EXPECT_EQ(units(full, 125, 125), u"D");                     // end of "WMContentID"
+    EXPECT_EQ(full[254], 0);
+    EXPECT_EQ(full[255], 0);
+
+    const auto tooLong = musicPayload(std::u16string(87, u'x'), u"", u"", false);
+    EXPECT_TRUE(zeroFrom(tooLong, 0));
+}
+
+TEST(NowPlayingPayload, SurrogatePairsCountAsTwoUnits) {
+    std::u16string clefs;
+    for (int i = 0; i < 43; ++i)
+        clefs += u"\U0001D11E"; // 86 code units
+    EXPECT_FALSE(zeroFrom(musicPayload(clefs, u"", u"", false), 0));
+    EXPECT_TRUE(zeroFrom(musicPayload(clefs + u"x", u"", u"", false), 0));
+}
+
+TEST(NowPlayingPayload, ArgumentsGoInUnchanged) {
+    const auto p = musicPayload(u"\\0{0}", u"", u"{1}", false);
+    EXPECT_EQ(units(p, 23, 32), u"\\0{0}\\0{1}");
+}
+
+TEST(NowPlayingPayload, ExWithMusicEqualsTheMusicMessage) {
+    const auto ex = buildNowPlayingPayload(nowPlayingText(u"Music", true, u"Art", u"Song", u"Alb"));
+    EXPECT_EQ(ex, musicPayload(u"Art", u"Alb", u"Song", false));
+}
+
+TEST(RecordingBroadcaster, LineHoldsIdSizeAndLowercaseHex) {
+    const auto line = RecordingBroadcaster::formatLine(musicPayload(u"A,B", u"", u"T", false));
+    ASSERT_EQ(line.size(), std::string("1351 256 ").size() + 512 + 1);
+    EXPECT_EQ(line.substr(0, 9 + 40), "1351 256 5c0030004d0075007300690063005c0030003100");
+    EXPECT_EQ(line.back(), '\n');
+}
+
+} // namespace
+} // namespace tb

@@ -1,0 +1,143 @@
+#include "shell/debug_mode.h"
+#include "shell/frm_main.h"
+#include "shell/headless/headless_front_end.h"
+#include "shell/program_entry.h"
+#include "shell/utf.h"
+#include "support/form_access.h"
+
+#include <gtest/gtest.h>
+
+namespace tb {
+namespace {
+
+TEST(DebugMode, OnlyTheExactFirstArgumentCounts) {
+    EXPECT_TRUE(isDebugMode(u"-debug"));
+    for (auto arg : {u"", u"-DEBUG", u"/debug", u"-debug ", u"debug", u"--debug", u"-debugx"})
+        EXPECT_FALSE(isDebugMode(arg)) << toUtf8(arg);
+}
+
+struct Started {
+    HeadlessFrontEnd frontEnd;
+    std::vector<std::string> pages;
+    std::vector<std::u16string> log;
+    int activePage = -1;
+    bool hasDebugLog = false;
+
+    explicit Started(const std::u16string& firstArgument) {
+        frontEnd.whileRunning = [this](TfrmMain& form) {
+            pages = form.model().pages();
+            activePage = form.model().activePage();
+            hasDebugLog = form.model().contains("memDebug");
+            if (hasDebugLog)
+                log = form.model().get("memDebug").lines;
+        };
+        runProgram(frontEnd, firstArgument);
+    }
+};
+
+TEST(StartUp, DebugModeKeepsTheDebugPageAndLogsTheCreationSequence) {
+    Started s(u"-debug");
+    EXPECT_EQ(s.pages, (std::vector<std::string>{"tabAuth", "tabProfile", "tabSettings",
+                                                 "tabAbout", "tabDebug"}));
+    EXPECT_EQ(s.activePage, 3);
+    ASSERT_GE(s.log.size(), 4u);
+    EXPECT_EQ(std::vector<std::u16string>(s.log.begin(), s.log.begin() + 4),
+              (std::vector<std::u16string>{u"Initialization", u"Loading Config",
+                                           u"Starting Redirect Interface", u"Executing Auth"}));
+    EXPECT_TRUE(s.frontEnd.visible());
+}
+
+TEST(StartUp, WithoutDebugModeTheDebugPageAndEverythingOnItIsGone) {
+    for (auto arg : {u"", u"-DEBUG", u"/debug"}) {
+        Started s(arg);
+        EXPECT_EQ(s.pages.size(), 4u) << toUtf8(arg);
+        EXPECT_EQ(s.activePage, 3) << "About stays active";
+        EXPECT_FALSE(s.hasDebugLog);
+    }
+    HeadlessFrontEnd fe;
+    TfrmMain form(fe.platform(), false);
+    form.FormCreate();
+    for (auto name : {"tabDebug", "Panel1", "Label5", "btnStartTimer", "btnStopTimer",
+                      "btnClearNP", "btnCustomNP", "Button1", "btnDumpLanguage", "memDebug"})
+        EXPECT_FALSE(form.model().contains(name)) << name;
+    EXPECT_FALSE(form.raise("btnClearNP", UiEvent::Click)) << "no handler without its button";
+    EXPECT_TRUE(fe.broadcaster.sent.empty());
+}
+
+TEST(StartUp, TitleIsSetBeforeTheWindowAndAMissingStyleIsReported) {
+    HeadlessFrontEnd fe;
+    fe.styleAvailable = u"Other";
+    std::u16string titleDuringCreate;
+    fe.whileRunning = [&](TfrmMain&) { titleDuringCreate = fe.title(); };
+    runProgram(fe, u"");
+    ASSERT_FALSE(fe.dialogs.shown.empty());
+    EXPECT_EQ(fe.dialogs.shown[0].kind, "style");
+    EXPECT_EQ(fe.dialogs.shown[0].text, u"Style 'Luna' not found");
+    EXPECT_EQ(titleDuringCreate, u"Tunebeacon by Marlowick");
+}
+
+TEST(StartUp, PrivateFieldsStartAsDesigned) {
+    HeadlessFrontEnd fe;
+    TfrmMain form(fe.platform(), true);
+    EXPECT_FALSE(TfrmMainAccess::WillClose(form));
+    EXPECT_TRUE(TfrmMainAccess::CloseMsgBoxText(form).empty());
+    EXPECT_TRUE(TfrmMainAccess::AuthText(form).empty());
+    EXPECT_EQ(form.UpdateTimer().interval(), 1000u);
+    EXPECT_FALSE(form.UpdateTimer().enabled());
+}
+
+TEST(ErrorReport, AddsAFullStopOnlyAfterCharactersAboveIt) {
+    struct Case {
+        std::u16string message, shown;
+    } cases[] = {
+        {u"Invalid data type for 'PoolInterval'", u"Invalid data type for 'PoolInterval'"}, // quote < '.'
+        {u"Ends in a stop.", u"Ends in a stop."},
+        {u"Ends in a comma,", u"Ends in a comma,"}, // ',' sorts below '.'
+        {u"Ends in a blank ", u"Ends in a blank "},
+        {u"Ends in a slash/", u"Ends in a slash/."},
+        {u"Ends in a digit 7", u"Ends in a digit 7."},
+        {u"", u""},
+    };
+    HeadlessFrontEnd fe;
+    fe.setTitle(u"Tunebeacon by Marlowick");
+    TfrmMain form(fe.platform(), false);
+    for (const auto& c : cases) {
+        form.ReportError(c.message);
+        EXPECT_EQ(fe.dialogs.shown.back().text, c.shown);
+        EXPECT_EQ(fe.dialogs.shown.back().caption, u"Tunebeacon by Marlowick");
+        EXPECT_EQ(fe.dialogs.shown.back().kind, "error");
+    }
+}
+
+TEST(DebugLog, LinesAreKeptExactlyAndOnlyInDebugMode) {
+    HeadlessFrontEnd fe;
+    TfrmMain debug(fe.platform(), true);
+    debug.DebugLine(u"Is Playing: true\rTitle - A,");
+    debug.DebugLine(u"");
+    EXPECT_EQ(debug.model().get("memDebug").lines,
+              (std::vector<std::u16string>{u"Is Playing: true\rTitle - A,", u""}));
+
+    TfrmMain quiet(fe.platform(), false);
+    quiet.FormCreate();
+    quiet.DebugLine(u"nothing");
+    EXPECT_FALSE(quiet.model().contains("memDebug"));
+}
+
+TEST(FormModel, RemovingAPageTakesItsChildrenAndKeepsTheActivePage) {
+    HeadlessFrontEnd fe;
+    TfrmMain form(fe.platform(), true);
+    auto& m = form.model();
+    std::vector<std::string> removed;
+    m.setListener([&](const Component& c, Change ch) {
+        if (ch == Change::Removed)
+            removed.push_back(c.name);
+    });
+    m.remove("tabProfile");
+    EXPECT_FALSE(m.contains("lblSong"));
+    EXPECT_FALSE(m.contains("GroupBox1"));
+    EXPECT_EQ(removed.size(), 6u);
+    EXPECT_EQ(m.pages()[static_cast<size_t>(m.activePage())], "tabAbout");
+}
+
+} // namespace
+} // namespace tb

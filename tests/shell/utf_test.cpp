@@ -1,0 +1,19 @@
+#include "shell/utf.h"
+
+#include <gtest/gtest.h>
+
+namespace tb {
+namespace {
+
+TEST(Utf, RoundTripsAndReplacesBrokenSequences) {
+    const std::u16string text = u"Caf\u00e9 \u25b6 \U0001F3B5";
+    EXPECT_EQ(fromUtf8(toUtf8(text)), text);
+    EXPECT_EQ(toUtf8(u"(\u25a0)"), "(\xE2\x96\xA0)");
+    EXPECT_EQ(fromUtf8("a\xC3"), u"a\uFFFD");         // cut short
+    EXPECT_EQ(fromUtf8("\xC0\xAF"), u"\uFFFD");         // overlong
+    EXPECT_EQ(fromUtf8("\xED\xA0\x80x"), u"\uFFFDx");   // encoded surrogate
+    EXPECT_EQ(toUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
+} // namespace
+} // namespace tb

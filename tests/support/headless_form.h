@@ -1,0 +1,25 @@
+// A window on the headless front end, created as the program creates it.
+#pragma once
+
+#include "shell/frm_main.h"
+#include "shell/headless/headless_front_end.h"
+
+#include <memory>
+
+namespace tb {
+
+struct HeadlessForm {
+    explicit HeadlessForm(bool debug = true) {
+        frontEnd.setTitle(u"Tunebeacon by Marlowick");
+        form = std::make_unique<TfrmMain>(frontEnd.platform(), debug);
+        frontEnd.attach(*form);
+    }
+    const std::vector<std::u16string>& log() const {
+        return form->model().get("memDebug").lines;
+    }
+
+    HeadlessFrontEnd frontEnd;
+    std::unique_ptr<TfrmMain> form;
+};
+
+} // namespace tb
