@@ -3,6 +3,7 @@
 #include "shell/app_error.h"
 #include "shell/dialogs.h"
 #include "shell/main_form_design.h"
+#include "settings/registry.h"
 #include "shell/window_host.h"
 
 namespace tb {

@@ -12,6 +12,8 @@
 
 namespace tb {
 
+class Registry;
+
 // Events a front end forwards to the window's handlers.
 enum class UiEvent { Click, Exit, CloseUp };
 
@@ -72,8 +74,12 @@ private:
     const bool debugMode_;
     std::unique_ptr<Timer> updateTimer_;
 
+    // The language name the settings load read, for the language step after it.
+    std::u16string languageAtStart_;
+
     // The window's private fields, in declaration order.
     bool WillClose = false;
+    std::unique_ptr<Registry> cfgManager;
     std::u16string CloseBalloonHintText;
     std::u16string CloseBalloonHintTitle;
     std::u16string CloseMsgBoxText;
