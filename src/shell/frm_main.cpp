@@ -5,12 +5,18 @@
 #include "shell/main_form_design.h"
 #include "settings/registry.h"
 #include "shell/window_host.h"
+#include "spotify/configuration.h"
+#include "spotify/oauth2_authenticator.h"
 
 namespace tb {
 
 TfrmMain::TfrmMain(const Platform& platform, bool debugMode)
     : platform_(platform), model_(mainFormDesign()), debugMode_(debugMode),
       updateTimer_(platform.ui->createTimer([this] { UpdateTimerTimer(); })),
+      OAuth2Authenticator1(std::make_shared<OAuth2Authenticator>()),
+      RESTClient1(std::make_shared<RestClient>(
+          platform.http, OAuth2Authenticator1,
+          platform.spotify ? platform.spotify->webApiBase : SpotifyConfiguration{}.webApiBase)),
       NowPlayingText(u"Now Playing") {}
 
 TfrmMain::~TfrmMain() = default;

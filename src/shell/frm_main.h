@@ -5,6 +5,7 @@
 #include "shell/form_model.h"
 #include "shell/platform.h"
 #include "shell/ui_thread.h"
+#include "spotify/rest_client.h"
 
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 namespace tb {
 
 class Registry;
+class OAuth2Authenticator;
+class RestClient;
 
 // Events a front end forwards to the window's handlers.
 enum class UiEvent { Click, Exit, CloseUp };
@@ -59,6 +62,8 @@ public:
 
     // Currently-playing poll.
     void UpdateTimerTimer();
+    void UpdateCurrentSong();
+    bool nowPlayingPending() const { return NowPlayingPending; }
 
 private:
     // Blocks of the creation sequence owned by other subsystems.
@@ -68,11 +73,20 @@ private:
     void StartAuthorization();
 
     void FormCreateSteps();
+    // Stops the redirect listener if it still runs; true when it did.
+    bool DeactivateRedirectListener();
 
     Platform platform_;
     FormModel model_;
     const bool debugMode_;
     std::unique_ptr<Timer> updateTimer_;
+
+    // The Web API client and its records; workers hold the client, so it is shared.
+    std::shared_ptr<OAuth2Authenticator> OAuth2Authenticator1;
+    std::shared_ptr<RestClient> RESTClient1;
+    RestResponse respNowPlaying;
+    RestResponse respProfile;
+    bool NowPlayingPending = false;
 
     // The language name the settings load read, for the language step after it.
     std::u16string languageAtStart_;

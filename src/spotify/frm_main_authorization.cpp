@@ -7,4 +7,6 @@ void TfrmMain::StartAuthorization() {
     DebugLine(u"Executing Auth");
 }
 
+bool TfrmMain::DeactivateRedirectListener() { return false; }
+
 } // namespace tb

@@ -51,6 +51,8 @@ FakeUiLoop::~FakeUiLoop() { shutdown(); }
 void FakeUiLoop::post(std::function<void()> task) {
     {
         std::lock_guard lock(mutex_);
+        if (shutDown_)
+            return;
         tasks_.push_back(std::move(task));
     }
     arrived_.notify_all();

@@ -44,6 +44,7 @@ HeadlessFrontEnd::HeadlessFrontEnd() {
     platform_.ui = &loop;
     platform_.dialogs = &dialogs;
     platform_.broadcaster = &broadcaster;
+    platform_.http = http;
 }
 
 void HeadlessFrontEnd::postClose() {

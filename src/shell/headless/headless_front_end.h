@@ -4,6 +4,7 @@
 
 #include "messenger/broadcaster.h"
 #include "shell/dialogs.h"
+#include "shell/headless/fake_http_client.h"
 #include "shell/headless/fake_ui_loop.h"
 #include "shell/program_entry.h"
 #include "shell/window_host.h"
@@ -68,6 +69,7 @@ public:
     FakeUiLoop loop;
     ScriptedDialogs dialogs;
     MemoryBroadcaster broadcaster;
+    std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
     std::u16string styleAvailable = u"Luna";
     bool terminated = false;
     int closeRequests = 0;

@@ -3,6 +3,7 @@
 #include "shell/program_entry.h"
 #include "shell/qt/qt_front_end.h"
 #include "shell/utf.h"
+#include "spotify/rest_client.h"
 
 #include <QApplication>
 
@@ -34,7 +35,17 @@ void chooseHeadlessWhenNoDisplay() {
 int main(int argc, char** argv) {
     chooseHeadlessWhenNoDisplay();
     const std::u16string firstArgument = argc > 1 ? tb::fromUtf8(argv[1]) : std::u16string();
-    QApplication app(argc, argv);
-    tb::QtFrontEnd frontEnd(app, tb::isDebugMode(firstArgument));
-    return tb::runProgram(frontEnd, firstArgument);
+    int code = 0;
+    {
+        QApplication app(argc, argv);
+        tb::QtFrontEnd frontEnd(app, tb::isDebugMode(firstArgument));
+        code = tb::runProgram(frontEnd, firstArgument);
+        // A request still hanging on the network is abandoned: its worker may not touch the
+        // application objects while they are torn down, nor keep the process alive.
+        if (tb::runningRequestWorkers() > 0) {
+            std::fflush(nullptr);
+            std::_Exit(code);
+        }
+    }
+    return code;
 }

@@ -1,0 +1,25 @@
+#include "spotify/configuration.h"
+
+#include <cstdlib>
+
+namespace tb {
+
+namespace {
+void override(std::string& value, const char* variable) {
+    const char* set = std::getenv(variable);
+    if (!set || !*set)
+        return;
+    value = set;
+    while (!value.empty() && value.back() == '/')
+        value.pop_back();
+}
+} // namespace
+
+SpotifyConfiguration spotifyConfigurationFromEnvironment() {
+    SpotifyConfiguration c;
+    override(c.webApiBase, "TUNEBEACON_API_URL");
+    override(c.accountsBase, "TUNEBEACON_ACCOUNTS_URL");
+    return c;
+}
+
+} // namespace tb

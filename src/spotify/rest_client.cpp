@@ -1,0 +1,84 @@
+#include "spotify/rest_client.h"
+
+#include "shell/ui_thread.h"
+#include "shell/utf.h"
+#include "spotify/body_decoding.h"
+
+#include <atomic>
+#include <optional>
+#include <thread>
+
+namespace tb {
+
+namespace {
+std::atomic<int> gWorkers{0};
+constexpr char kUserAgent[] = "Tunebeacon/1.2.1.7";
+} // namespace
+
+RestResponse::RestResponse(int status, std::u16string content)
+    : status_(status), content_(std::move(content)) {}
+
+JsonValue RestResponse::JSONValue() const {
+    if (!json_)
+        json_ = std::make_shared<JsonDocument>(toUtf8(content_));
+    return json_->root();
+}
+
+RestClient::RestClient(std::shared_ptr<HttpClient> http,
+                       std::shared_ptr<const OAuth2Authenticator> auth, std::string baseUrl)
+    : http_(std::move(http)), auth_(std::move(auth)), baseUrl_(std::move(baseUrl)) {}
+
+HttpRequest RestClient::prepare(const std::string& resource) const {
+    HttpRequest request;
+    request.method = "GET";
+    request.url = baseUrl_ + "/" + resource;
+    auth_->authenticate(request);
+    request.headers.emplace_back("Accept", "application/json, text/plain; q=0.9, text/html;q=0.8,");
+    request.headers.emplace_back("Accept-Charset", "UTF-8, *;q=0.8");
+    request.headers.emplace_back("User-Agent", kUserAgent);
+    request.connectTimeout = std::chrono::milliseconds(30000);
+    request.readTimeout = std::chrono::milliseconds(30000);
+    request.followRedirects = true;
+    return request;
+}
+
+RestResponse RestClient::execute(const std::string& resource) const {
+    HttpResponse answer;
+    try {
+        answer = http_->send(prepare(resource));
+    } catch (const TransportError& e) {
+        throw RestRequestFailed(e.what());
+    }
+    if (answer.status >= 500)
+        throw RestRequestFailed("HTTP status " + std::to_string(answer.status));
+    return RestResponse(answer.status, decodeBody(answer.body, answer.header("Content-Type")));
+}
+
+void ExecuteAsync(std::shared_ptr<const RestClient> client, std::string resource, UiThread& ui,
+                  std::function<void(RestResponse)> completion, std::function<void()> ended) {
+    ++gWorkers;
+    std::thread([client = std::move(client), resource = std::move(resource), &ui,
+                 completion = std::move(completion), ended = std::move(ended)]() mutable {
+        std::optional<RestResponse> response;
+        try {
+            response = client->execute(resource);
+        } catch (...) {
+        }
+        if (response) {
+            ui.invokeAndWait([&] {
+                try {
+                    completion(std::move(*response));
+                } catch (...) {
+                }
+                ended();
+            });
+        } else {
+            ui.post(std::move(ended));
+        }
+        --gWorkers;
+    }).detach();
+}
+
+int runningRequestWorkers() { return gWorkers.load(); }
+
+} // namespace tb

@@ -1,0 +1,68 @@
+// RESTClient1 and its request/response records: GET requests against the Web API, each on a
+// worker thread of its own, with the completion handed to the user-interface thread.
+#pragma once
+
+#include "spotify/http_client.h"
+#include "spotify/json_reading.h"
+#include "spotify/oauth2_authenticator.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tb {
+
+class UiThread;
+
+// respNowPlaying, respProfile. Each run of its request replaces it whole.
+class RestResponse {
+public:
+    RestResponse() = default;
+    RestResponse(int status, std::u16string content);
+
+    int StatusCode() const { return status_; }
+    const std::u16string& Content() const { return content_; }
+    // The content parsed as JSON on first use; absent when empty or not JSON.
+    JsonValue JSONValue() const;
+
+private:
+    int status_ = 0;
+    std::u16string content_;
+    mutable std::shared_ptr<JsonDocument> json_;
+};
+
+// A failed request: a transport failure or an answer with status 500 or above.
+class RestRequestFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class RestClient {
+public:
+    RestClient(std::shared_ptr<HttpClient> http, std::shared_ptr<const OAuth2Authenticator> auth,
+               std::string baseUrl);
+
+    // The whole exchange for one resource, on the calling thread. Throws RestRequestFailed.
+    RestResponse execute(const std::string& resource) const;
+
+    // The request exactly as it goes out, credential included.
+    HttpRequest prepare(const std::string& resource) const;
+
+private:
+    std::shared_ptr<HttpClient> http_;
+    std::shared_ptr<const OAuth2Authenticator> auth_;
+    std::string baseUrl_;
+};
+
+// ExecuteAsync: runs the request on a new worker thread that releases itself. When it does
+// not fail, `completion` runs on the user-interface thread with the response while the
+// worker waits; an exception escaping it is dropped. `ended` then runs on the
+// user-interface thread in every case (right after the completion, or alone after a failure).
+// Nothing runs once the user-interface thread has shut down.
+void ExecuteAsync(std::shared_ptr<const RestClient> client, std::string resource, UiThread& ui,
+                  std::function<void(RestResponse)> completion, std::function<void()> ended);
+
+// Workers still running; the program ends without waiting for them.
+int runningRequestWorkers();
+
+} // namespace tb
