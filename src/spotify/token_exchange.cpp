@@ -1,0 +1,71 @@
+#include "spotify/token_exchange.h"
+
+#include "shell/app_error.h"
+#include "shell/utf.h"
+
+namespace tb {
+
+namespace {
+
+HttpRequest tokenRequest(const AuthorizationSettings& settings, std::string body) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = toUtf8(settings.AccessTokenEndpoint);
+    request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    request.headers.emplace_back("Accept", "application/json");
+    request.body = std::move(body);
+    request.connectTimeout = std::chrono::milliseconds(30000);
+    request.readTimeout = std::chrono::milliseconds(30000);
+    return request;
+}
+
+} // namespace
+
+void exchangeAuthorizationCode(HttpClient& http, const AuthorizationSettings& settings,
+                               const std::u16string& authCode, OAuth2Authenticator& auth) {
+    if (authCode.empty())
+        throw AppError(
+            u"An authorization code is needed before it can be changed into an access token.");
+    HttpResponse answer;
+    try {
+        answer = http.send(tokenRequest(settings, tokenRequestBody(settings, authCode)));
+    } catch (const TransportError& e) {
+        throw AppError(u"REST request failed: " + fromUtf8(e.what()));
+    }
+    if (answer.status >= 500)
+        throw AppError(u"The token endpoint answered with status " +
+                       fromAscii(std::to_string(answer.status)));
+    auto token = auth.token();
+    readTokenAnswer(answer.body, token, std::chrono::system_clock::now());
+    auth.setToken(token);
+}
+
+RefreshOutcome refreshAccessToken(HttpClient& http, const AuthorizationSettings& settings,
+                                  OAuth2Authenticator& auth) {
+    const auto before = auth.token();
+    if (before.refreshToken.empty())
+        return RefreshOutcome::Refused;
+    HttpResponse answer;
+    try {
+        answer = http.send(
+            tokenRequest(settings, refreshRequestBody(settings, fromUtf8(before.refreshToken))));
+    } catch (const TransportError&) {
+        return RefreshOutcome::Unavailable;
+    }
+    if (answer.status >= 500)
+        return RefreshOutcome::Unavailable;
+    if (answer.status != 200)
+        return tokenErrorCode(answer.body) == "invalid_grant" || answer.status == 400 ||
+                       answer.status == 401
+                   ? RefreshOutcome::Refused
+                   : RefreshOutcome::Unavailable;
+    auto token = before;
+    token.accessToken.clear();
+    if (!readTokenAnswer(answer.body, token, std::chrono::system_clock::now()) ||
+        token.accessToken.empty())
+        return RefreshOutcome::Unavailable;
+    auth.setToken(token);
+    return RefreshOutcome::Refreshed;
+}
+
+} // namespace tb
