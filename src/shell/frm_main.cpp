@@ -17,6 +17,7 @@ TfrmMain::TfrmMain(const Platform& platform, bool debugMode)
       RESTClient1(std::make_shared<RestClient>(
           platform.http, OAuth2Authenticator1,
           platform.spotify ? platform.spotify->webApiBase : SpotifyConfiguration{}.webApiBase)),
+      IdHTTP1(platform.http),
       NowPlayingText(u"Now Playing") {}
 
 TfrmMain::~TfrmMain() = default;

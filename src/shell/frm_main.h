@@ -5,9 +5,13 @@
 #include "shell/form_model.h"
 #include "shell/platform.h"
 #include "shell/ui_thread.h"
+#include "spotify/picture_client.h"
 #include "spotify/rest_client.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -16,6 +20,8 @@ namespace tb {
 class Registry;
 class OAuth2Authenticator;
 class RestClient;
+class RedirectListener;
+struct AuthorizationSettings;
 
 // Events a front end forwards to the window's handlers.
 enum class UiEvent { Click, Exit, CloseUp };
@@ -63,6 +69,9 @@ public:
     // Currently-playing poll.
     void UpdateTimerTimer();
     void UpdateCurrentSong();
+
+    // Profile.
+    void GetProfileData();
     bool nowPlayingPending() const { return NowPlayingPending; }
 
 private:
@@ -76,6 +85,15 @@ private:
     // Stops the redirect listener if it still runs; true when it did.
     bool DeactivateRedirectListener();
 
+    // Sign-in. The redirect handler runs on a connection thread of the listener and does
+    // everything to the window through hand-overs to the user-interface thread.
+    std::optional<std::u16string> IdHTTPServer1CommandGet(const std::vector<std::u16string>& params);
+    void AfterTokenExchange(std::u16string& page);
+    void ShowSignInHelp();
+    // Starts a refresh on a worker when the token is about to run out, or has been refused.
+    void RefreshTokenIfDue(bool refused);
+    std::chrono::system_clock::time_point now() const;
+
     Platform platform_;
     FormModel model_;
     const bool debugMode_;
@@ -86,7 +104,14 @@ private:
     std::shared_ptr<RestClient> RESTClient1;
     RestResponse respNowPlaying;
     RestResponse respProfile;
+    PictureClient IdHTTP1;
     bool NowPlayingPending = false;
+
+    std::unique_ptr<RedirectListener> IdHTTPServer1;
+    std::shared_ptr<const AuthorizationSettings> authSettings_;
+    bool refreshInFlight_ = false;
+    bool refreshRefused_ = false;
+    std::chrono::system_clock::time_point lastRefreshAttempt_{};
 
     // The language name the settings load read, for the language step after it.
     std::u16string languageAtStart_;

@@ -1,6 +1,8 @@
 // Everything the core needs of the platform, handed to the main window at start-up.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace tb {
@@ -12,6 +14,9 @@ class Dialogs;
 class Broadcaster;
 class HttpClient;
 struct SpotifyConfiguration;
+class RedirectListener;
+class UrlOpener;
+class EmbeddedBrowser;
 
 struct Platform {
     Application* app = nullptr;
@@ -21,6 +26,12 @@ struct Platform {
     Broadcaster* broadcaster = nullptr;
     std::shared_ptr<HttpClient> http;
     std::shared_ptr<const SpotifyConfiguration> spotify;
+    std::function<std::unique_ptr<RedirectListener>()> makeRedirectListener;
+    UrlOpener* urlOpener = nullptr;
+    // The embedded browser of the Authenticate page; none where it cannot be had.
+    EmbeddedBrowser* embeddedBrowser = nullptr;
+    // Wall-clock time, for the token's lifetime; tests move it.
+    std::function<std::chrono::system_clock::time_point()> now;
 };
 
 } // namespace tb

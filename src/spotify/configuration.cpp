@@ -1,5 +1,7 @@
 #include "spotify/configuration.h"
 
+#include "spotify/client_registration.h"
+
 #include <cstdlib>
 
 namespace tb {
@@ -19,6 +21,11 @@ SpotifyConfiguration spotifyConfigurationFromEnvironment() {
     SpotifyConfiguration c;
     override(c.webApiBase, "TUNEBEACON_API_URL");
     override(c.accountsBase, "TUNEBEACON_ACCOUNTS_URL");
+    const ClientRegistration registration = loadClientRegistration();
+    c.clientId = registration.clientId;
+    c.clientSecret = registration.clientSecret;
+    c.registrationProblem = registration.problem;
+    c.redirectPort = redirectPort();
     return c;
 }
 

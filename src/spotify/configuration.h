@@ -8,10 +8,14 @@ namespace tb {
 struct SpotifyConfiguration {
     std::string webApiBase = "https://api.spotify.com";
     std::string accountsBase = "https://accounts.spotify.com";
+    std::u16string clientId;
+    std::u16string clientSecret;
+    std::u16string registrationProblem; // why a configured secret was not used
+    int redirectPort = 9090;
 };
 
 // The defaults, with TUNEBEACON_API_URL and TUNEBEACON_ACCOUNTS_URL replacing the two bases
-// (for substitute servers).
+// (for substitute servers), and the client registration and redirect port.
 SpotifyConfiguration spotifyConfigurationFromEnvironment();
 
 } // namespace tb

@@ -1,12 +1,185 @@
+#include "shell/app_error.h"
 #include "shell/frm_main.h"
+#include "shell/utf.h"
+#include "spotify/authorization_request.h"
+#include "spotify/configuration.h"
+#include "spotify/embedded_browser.h"
+#include "spotify/redirect_listener.h"
+#include "spotify/token_exchange.h"
+#include "spotify/url_opener.h"
 
 namespace tb {
 
-void TfrmMain::StartAuthorization() {
-    DebugLine(u"Starting Redirect Interface");
-    DebugLine(u"Executing Auth");
+namespace {
+
+constexpr char kProfileResource[] = "v1/me";
+// A token is renewed this long before it runs out, and a failed renewal is not retried
+// sooner than this.
+constexpr auto kRefreshMargin = std::chrono::seconds(60);
+constexpr auto kRefreshRetry = std::chrono::seconds(30);
+
+// The value of the first item with that name, compared without regard to case; an item
+// without "=" has no name.
+std::optional<std::u16string> param(const std::vector<std::u16string>& params,
+                                    std::u16string_view name) {
+    for (const auto& item : params) {
+        const auto eq = item.find(u'=');
+        if (eq == std::u16string::npos || eq != name.size())
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; i < eq && same; ++i) {
+            char16_t a = item[i], b = name[i];
+            if (a >= u'A' && a <= u'Z')
+                a = static_cast<char16_t>(a - u'A' + u'a');
+            same = a == b;
+        }
+        if (same)
+            return item.substr(eq + 1);
+    }
+    return std::nullopt;
 }
 
-bool TfrmMain::DeactivateRedirectListener() { return false; }
+} // namespace
+
+std::chrono::system_clock::time_point TfrmMain::now() const {
+    return platform_.now ? platform_.now() : std::chrono::system_clock::now();
+}
+
+void TfrmMain::StartAuthorization() {
+    DebugLine(u"Starting Redirect Interface");
+    const SpotifyConfiguration config =
+        platform_.spotify ? *platform_.spotify : SpotifyConfiguration{};
+    if (!IdHTTPServer1 && platform_.makeRedirectListener)
+        IdHTTPServer1 = platform_.makeRedirectListener();
+    if (IdHTTPServer1) {
+        IdHTTPServer1->setHandler(
+            [this](const std::vector<std::u16string>& params) { return IdHTTPServer1CommandGet(params); });
+        IdHTTPServer1->start(static_cast<std::uint16_t>(config.redirectPort));
+    }
+
+    OAuth2Authenticator1->ResetToDefaults();
+    auto settings = std::make_shared<AuthorizationSettings>();
+    settings->ClientID = config.clientId;
+    settings->ClientSecret = config.clientSecret;
+    settings->AuthorizationEndpoint = fromUtf8(config.accountsBase) + u"/authorize";
+    settings->Scope = kScope;
+    settings->RedirectionEndpoint =
+        u"http://127.0.0.1:" + fromAscii(std::to_string(config.redirectPort));
+    settings->AccessTokenEndpoint = fromUtf8(config.accountsBase) + u"/api/token";
+    settings->state = randomUrlSafeText();
+    settings->codeVerifier = randomUrlSafeText();
+    authSettings_ = settings;
+    DebugLine(u"Executing Auth");
+
+    if (!config.registrationProblem.empty())
+        ReportError(config.registrationProblem);
+    if (settings->ClientID.empty()) {
+        ShowSignInHelp();
+        return;
+    }
+    const std::u16string uri = AuthorizationRequestURI(*settings);
+    const bool external = model_.get("chkExternalAuth").checked;
+    if (!external && platform_.embeddedBrowser && platform_.embeddedBrowser->navigate(uri))
+        return;
+    if (!external)
+        model_.setCaption("WebBrowser1",
+                          u"This system has no browser that can be shown here, so the Spotify "
+                          u"sign-in page opened in your web browser.");
+    if (platform_.urlOpener)
+        platform_.urlOpener->open(uri);
+}
+
+void TfrmMain::ShowSignInHelp() {
+    const SpotifyConfiguration config =
+        platform_.spotify ? *platform_.spotify : SpotifyConfiguration{};
+    model_.setCaption(
+        "WebBrowser1",
+        u"Tunebeacon needs a Spotify app of your own to sign in.\n\n"
+        u"1. Open https://developer.spotify.com/dashboard and create an app.\n"
+        u"2. Add this Redirect URI to it: http://127.0.0.1:" +
+            fromAscii(std::to_string(config.redirectPort)) +
+            u"\n3. Copy its Client ID into the environment variable TUNEBEACON_CLIENT_ID, or "
+            u"into a line client_id=... of the file " +
+            fromUtf8(clientRegistrationPath()) + u"\n4. Start Tunebeacon again.");
+}
+
+std::optional<std::u16string>
+TfrmMain::IdHTTPServer1CommandGet(const std::vector<std::u16string>& params) {
+    RequestWorkerScope busy; // the process may not be torn down under this thread
+    auto& ui = *platform_.ui;
+    const auto settings = authSettings_;
+    const auto code = param(params, u"code");
+    // A code that comes without the state this run sent is not from our sign-in page.
+    const auto state = param(params, u"state");
+    if (!code || !settings || !state || *state != settings->state) {
+        ui.invokeAndWait([this] { DebugLine(u"ReqInfo->Code = -1"); });
+        return std::nullopt;
+    }
+    try {
+        exchangeAuthorizationCode(*platform_.http, *settings, *code, *OAuth2Authenticator1);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    std::u16string page;
+    if (!ui.invokeAndWait([this, &page] { AfterTokenExchange(page); }))
+        return std::nullopt;
+    return page;
+}
+
+void TfrmMain::AfterTokenExchange(std::u16string& page) {
+    DebugLine(u"OAuth done!");
+    page = model_.get("chkExternalAuth").checked ? closingPage()
+                                                 : confirmationPage(AuthTitle, AuthText);
+    DebugLine(u"Closing browser window");
+    DebugLine(u"Requesting profile data");
+    ExecuteAsync(
+        RESTClient1, kProfileResource, *platform_.ui,
+        [this](RestResponse response) {
+            respProfile = std::move(response);
+            GetProfileData();
+        },
+        [] {});
+    DebugLine(u"Enabling UpdateTimer");
+    updateTimer_->setEnabled(true);
+}
+
+bool TfrmMain::DeactivateRedirectListener() {
+    if (!IdHTTPServer1 || !IdHTTPServer1->active())
+        return false;
+    IdHTTPServer1->stop();
+    return true;
+}
+
+void TfrmMain::RefreshTokenIfDue(bool refused) {
+    if (refreshInFlight_ || refreshRefused_ || !authSettings_)
+        return;
+    const auto token = OAuth2Authenticator1->token();
+    if (token.refreshToken.empty())
+        return;
+    const auto at = now();
+    const bool expiring = token.accessTokenExpiry.time_since_epoch().count() != 0 &&
+                          at + kRefreshMargin >= token.accessTokenExpiry;
+    if (!refused && !expiring)
+        return;
+    if (lastRefreshAttempt_.time_since_epoch().count() != 0 && at < lastRefreshAttempt_ + kRefreshRetry &&
+        at >= lastRefreshAttempt_)
+        return;
+    lastRefreshAttempt_ = at;
+    refreshInFlight_ = true;
+    auto http = platform_.http;
+    auto auth = OAuth2Authenticator1;
+    auto settings = authSettings_;
+    auto& ui = *platform_.ui;
+    RequestWorkerScope::start([this, http, auth, settings, &ui] {
+        const RefreshOutcome outcome = refreshAccessToken(*http, *settings, *auth);
+        ui.post([this, outcome] {
+            refreshInFlight_ = false;
+            if (outcome == RefreshOutcome::Refused) {
+                refreshRefused_ = true;
+                DebugLine(u"Token refresh refused (invalid_grant): sign in again at next start");
+            }
+        });
+    });
+}
 
 } // namespace tb

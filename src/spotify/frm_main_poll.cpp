@@ -13,6 +13,7 @@ constexpr char16_t kStoppedMark[] = u"(\u25A0)";
 void TfrmMain::UpdateTimerTimer() {
     if (DeactivateRedirectListener())
         model_.setActivePage(1);
+    RefreshTokenIfDue(false);
     // A slow answer makes the ticks in between start nothing; they are skipped, not queued.
     if (NowPlayingPending)
         return;
@@ -60,6 +61,9 @@ void TfrmMain::UpdateCurrentSong() {
             model_.setCaption("GroupBox1", NowPlayingText + kStoppedMark);
             SetMSNPSM(u"", u"", u"", true);
             DebugLine(u"Response Code :" + fromAscii(std::to_string(respNowPlaying.StatusCode())));
+            // The clear above stands for this tick; a renewed token serves the next one.
+            if (respNowPlaying.StatusCode() == 401)
+                RefreshTokenIfDue(true);
         }
     } catch (const std::exception& e) {
         // No stack traces are recorded, so the part after the last carriage return is empty.

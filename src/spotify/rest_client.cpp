@@ -54,10 +54,23 @@ RestResponse RestClient::execute(const std::string& resource) const {
     return RestResponse(answer.status, decodeBody(answer.body, answer.header("Content-Type")));
 }
 
+RequestWorkerScope::RequestWorkerScope() { ++gWorkers; }
+RequestWorkerScope::~RequestWorkerScope() { --gWorkers; }
+
+void RequestWorkerScope::start(std::function<void()> work) {
+    ++gWorkers; // counted from before the thread exists, so no gap shows none running
+    std::thread([work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+        }
+        --gWorkers;
+    }).detach();
+}
+
 void ExecuteAsync(std::shared_ptr<const RestClient> client, std::string resource, UiThread& ui,
                   std::function<void(RestResponse)> completion, std::function<void()> ended) {
-    ++gWorkers;
-    std::thread([client = std::move(client), resource = std::move(resource), &ui,
+    RequestWorkerScope::start([client = std::move(client), resource = std::move(resource), &ui,
                  completion = std::move(completion), ended = std::move(ended)]() mutable {
         std::optional<RestResponse> response;
         try {
@@ -75,8 +88,7 @@ void ExecuteAsync(std::shared_ptr<const RestClient> client, std::string resource
         } else {
             ui.post(std::move(ended));
         }
-        --gWorkers;
-    }).detach();
+    });
 }
 
 int runningRequestWorkers() { return gWorkers.load(); }

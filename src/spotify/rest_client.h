@@ -65,4 +65,16 @@ void ExecuteAsync(std::shared_ptr<const RestClient> client, std::string resource
 // Workers still running; the program ends without waiting for them.
 int runningRequestWorkers();
 
+// Counts the calling thread as a running worker while it lives.
+class RequestWorkerScope {
+public:
+    RequestWorkerScope();
+    ~RequestWorkerScope();
+    RequestWorkerScope(const RequestWorkerScope&) = delete;
+    RequestWorkerScope& operator=(const RequestWorkerScope&) = delete;
+
+    // Runs the work on a new counted thread that releases itself.
+    static void start(std::function<void()> work);
+};
+
 } // namespace tb

@@ -1,0 +1,34 @@
+#include "spotify/picture_client.h"
+
+#include "shell/utf.h"
+
+#include <stdexcept>
+
+namespace tb {
+
+HttpRequest PictureClient::prepare(const std::u16string& url) {
+    HttpRequest request;
+    request.method = "GET";
+    request.url = toUtf8(url);
+    request.headers.emplace_back("Accept",
+                                 "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+    request.headers.emplace_back("User-Agent", "Mozilla/3.0 (compatible; Indy Library)");
+    request.cookies = true;
+    request.followRedirects = false;
+    request.connectTimeout = kTimeLimit;
+    request.readTimeout = kTimeLimit;
+    request.totalTimeout = kTimeLimit;
+    request.maxBodyBytes = kSizeLimit;
+    return request;
+}
+
+std::string PictureClient::get(const std::u16string& url) const {
+    if (!http_)
+        throw TransportError("no HTTP client");
+    HttpResponse answer = http_->send(prepare(url));
+    if (answer.status >= 300)
+        throw std::runtime_error("picture host answered " + std::to_string(answer.status));
+    return std::move(answer.body);
+}
+
+} // namespace tb
