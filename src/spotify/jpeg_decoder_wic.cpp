@@ -1,0 +1,133 @@
+// JPEG decoding with the Windows Imaging Component. WIC reads many formats; only its JPEG
+// container is accepted, as on the other platforms.
+#include "spotify/jpeg_decoder.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+#include <wincodec.h>
+
+#include <limits>
+#include <new>
+#include <string>
+#include <utility>
+
+namespace tb {
+namespace {
+
+// Owns one COM interface pointer.
+template <class T> class ComRef {
+public:
+    ComRef() = default;
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    ~ComRef() {
+        if (p_ != nullptr)
+            p_->Release();
+    }
+    T* operator->() const { return p_; }
+    T* get() const { return p_; }
+    T** out() { return &p_; }
+
+private:
+    T* p_ = nullptr;
+};
+
+// WIC needs COM on the calling thread. A thread that already has it in either model keeps it.
+class ComScope {
+public:
+    ComScope() {
+        const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (SUCCEEDED(hr))
+            owned_ = true;
+        else if (hr != RPC_E_CHANGED_MODE)
+            throw ImageError("COM is not available to decode the JPEG image");
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+    ~ComScope() {
+        if (owned_)
+            CoUninitialize();
+    }
+
+private:
+    bool owned_ = false;
+};
+
+void check(HRESULT hr, const char* step) {
+    if (FAILED(hr)) {
+        char code[16];
+        wsprintfA(code, "0x%08lX", static_cast<unsigned long>(hr));
+        throw ImageError(std::string("JPEG image cannot be decoded: ") + step + " failed (" + code +
+                         ")");
+    }
+}
+
+class WicJpegDecoder final : public JpegDecoder {
+public:
+    Bitmap decode(const std::uint8_t* data, std::size_t size) override {
+        checkJpegHeader(data, size);
+        if (size > std::numeric_limits<DWORD>::max())
+            throw ImageError("JPEG file too large");
+        ComScope com;
+
+        ComRef<IWICImagingFactory> factory;
+        check(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IWICImagingFactory, reinterpret_cast<void**>(factory.out())),
+              "creating the imaging factory");
+        ComRef<IWICStream> stream;
+        check(factory->CreateStream(stream.out()), "creating a stream");
+        // WIC only reads through this pointer; the parameter is not const in its signature.
+        check(stream->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size)),
+              "reading the data");
+        ComRef<IWICBitmapDecoder> decoder;
+        check(factory->CreateDecoderFromStream(stream.get(), nullptr,
+                                               WICDecodeMetadataCacheOnDemand, decoder.out()),
+              "recognising the image");
+        GUID container{};
+        check(decoder->GetContainerFormat(&container), "reading the container format");
+        if (!IsEqualGUID(container, GUID_ContainerFormatJpeg))
+            throw ImageError("not a JPEG image");
+
+        ComRef<IWICBitmapFrameDecode> frame;
+        check(decoder->GetFrame(0, frame.out()), "reading the frame");
+        UINT width = 0;
+        UINT height = 0;
+        check(frame->GetSize(&width, &height), "reading the size");
+        requireJpegSizeWithinLimits(width, height);
+
+        // BGRA is the target the converter supports from every source format, grey and CMYK
+        // included; the channels are put in RGBA order below.
+        ComRef<IWICFormatConverter> converter;
+        check(factory->CreateFormatConverter(converter.out()), "creating a converter");
+        check(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA,
+                                    WICBitmapDitherTypeNone, nullptr, 0.0,
+                                    WICBitmapPaletteTypeCustom),
+              "converting the pixels");
+
+        Bitmap bitmap;
+        try {
+            const std::size_t stride = std::size_t{width} * 4;
+            bitmap.width = static_cast<int>(width);
+            bitmap.height = static_cast<int>(height);
+            bitmap.rgba.assign(stride * height, 0);
+            // The limits keep the stride and the buffer size well inside a UINT.
+            check(converter->CopyPixels(nullptr, static_cast<UINT>(stride),
+                                        static_cast<UINT>(bitmap.rgba.size()), bitmap.rgba.data()),
+                  "decoding the pixels");
+            for (std::size_t i = 0; i < bitmap.rgba.size(); i += 4)
+                std::swap(bitmap.rgba[i], bitmap.rgba[i + 2]);
+        } catch (const std::bad_alloc&) {
+            throw ImageError("not enough memory to decode the JPEG image");
+        }
+        return bitmap;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<JpegDecoder> makePlatformJpegDecoder() {
+    return std::make_unique<WicJpegDecoder>();
+}
+
+} // namespace tb
