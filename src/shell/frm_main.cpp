@@ -6,7 +6,9 @@
 #include "settings/registry.h"
 #include "shell/window_host.h"
 #include "spotify/configuration.h"
+#include "spotify/authorization_request.h"
 #include "spotify/oauth2_authenticator.h"
+#include "spotify/redirect_listener.h"
 
 namespace tb {
 

@@ -70,7 +70,8 @@ public:
     void UpdateTimerTimer();
     void UpdateCurrentSong();
 
-    // Profile.
+    // Profile: the request, and its completion.
+    void RequestProfile();
     void GetProfileData();
     bool nowPlayingPending() const { return NowPlayingPending; }
 

@@ -17,6 +17,7 @@ struct SpotifyConfiguration;
 class RedirectListener;
 class UrlOpener;
 class EmbeddedBrowser;
+class JpegDecoder;
 
 struct Platform {
     Application* app = nullptr;
@@ -28,6 +29,7 @@ struct Platform {
     std::shared_ptr<const SpotifyConfiguration> spotify;
     std::function<std::unique_ptr<RedirectListener>()> makeRedirectListener;
     UrlOpener* urlOpener = nullptr;
+    JpegDecoder* jpeg = nullptr;
     // The embedded browser of the Authenticate page; none where it cannot be had.
     EmbeddedBrowser* embeddedBrowser = nullptr;
     // Wall-clock time, for the token's lifetime; tests move it.

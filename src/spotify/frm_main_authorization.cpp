@@ -2,6 +2,7 @@
 #include "shell/frm_main.h"
 #include "shell/utf.h"
 #include "spotify/authorization_request.h"
+#include "spotify/client_registration.h"
 #include "spotify/configuration.h"
 #include "spotify/embedded_browser.h"
 #include "spotify/redirect_listener.h"
@@ -12,7 +13,6 @@ namespace tb {
 
 namespace {
 
-constexpr char kProfileResource[] = "v1/me";
 // A token is renewed this long before it runs out, and a failed renewal is not retried
 // sooner than this.
 constexpr auto kRefreshMargin = std::chrono::seconds(60);
@@ -132,13 +132,7 @@ void TfrmMain::AfterTokenExchange(std::u16string& page) {
                                                  : confirmationPage(AuthTitle, AuthText);
     DebugLine(u"Closing browser window");
     DebugLine(u"Requesting profile data");
-    ExecuteAsync(
-        RESTClient1, kProfileResource, *platform_.ui,
-        [this](RestResponse response) {
-            respProfile = std::move(response);
-            GetProfileData();
-        },
-        [] {});
+    RequestProfile();
     DebugLine(u"Enabling UpdateTimer");
     updateTimer_->setEnabled(true);
 }

@@ -5,6 +5,16 @@
 
 namespace tb {
 
+void TfrmMain::RequestProfile() {
+    ExecuteAsync(
+        RESTClient1, "v1/me", *platform_.ui,
+        [this](RestResponse response) {
+            respProfile = std::move(response);
+            GetProfileData();
+        },
+        [] {});
+}
+
 void TfrmMain::GetProfileData() {
     if (respProfile.StatusCode() != 200) {
         model_.setCaption("lblUsername", u"Error");

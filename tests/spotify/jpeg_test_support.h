@@ -2,6 +2,7 @@
 #pragma once
 
 #include "spotify/jpeg_decoder.h"
+#include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,7 @@ namespace tb {
 using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes readJpegData(const std::string& name) {
-    const char* dir = std::getenv("TUNEBEACON_TEST_DATA");
-    std::ifstream in(std::string(dir != nullptr ? dir : "tests/data") + "/jpeg/" + name,
-                     std::ios::binary);
+    std::ifstream in(testDataPath("jpeg/" + name), std::ios::binary);
     Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_FALSE(bytes.empty()) << name;
     return bytes;

@@ -45,6 +45,8 @@ HeadlessFrontEnd::HeadlessFrontEnd() {
     platform_.dialogs = &dialogs;
     platform_.broadcaster = &broadcaster;
     platform_.http = http;
+    platform_.jpeg = jpeg.get();
+    platform_.urlOpener = &urlOpener;
 }
 
 void HeadlessFrontEnd::postClose() {

@@ -8,6 +8,8 @@
 #include "shell/headless/fake_ui_loop.h"
 #include "shell/program_entry.h"
 #include "shell/window_host.h"
+#include "spotify/jpeg_decoder.h"
+#include "spotify/url_opener.h"
 
 #include <deque>
 #include <optional>
@@ -43,6 +45,12 @@ public:
     std::vector<NowPlayingPayload> sent;
 };
 
+class RecordingUrlOpener : public UrlOpener {
+public:
+    void open(const std::u16string& uri) override { opened.push_back(uri); }
+    std::vector<std::u16string> opened;
+};
+
 class HeadlessFrontEnd : public FrontEnd, public Application, public WindowHost {
 public:
     HeadlessFrontEnd();
@@ -70,6 +78,8 @@ public:
     ScriptedDialogs dialogs;
     MemoryBroadcaster broadcaster;
     std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
+    std::unique_ptr<JpegDecoder> jpeg = makePlatformJpegDecoder();
+    RecordingUrlOpener urlOpener;
     std::u16string styleAvailable = u"Luna";
     bool terminated = false;
     int closeRequests = 0;
