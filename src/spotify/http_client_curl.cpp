@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t maxIdleHandles = 4;
 constexpr long maxRedirects = 10;
-// libcurl builds the store again when the bundle is older than this in its cache.
+// How long libcurl may keep a built store before it reads the bundle again.
 constexpr long caCacheSeconds = 24 * 60 * 60;
 
 void startCurlOnce() {
