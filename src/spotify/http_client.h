@@ -56,6 +56,10 @@ struct HttpClientOptions {
     std::string caFile;
 };
 
+// caFile from TUNEBEACON_CA_FILE when that is set and not empty: the tests' and the substitute
+// servers' own CA, trusted for every request of the program.
+HttpClientOptions httpClientOptionsFromEnvironment();
+
 std::unique_ptr<HttpClient> makePlatformHttpClient(const HttpClientOptions& options);
 
 } // namespace tb

@@ -1,0 +1,383 @@
+// HttpClient on libcurl with OpenSSL.
+//
+// Building a certificate store from a CA bundle costs about twenty times a whole TLS request on
+// loopback, and libcurl keeps the built store in the multi handle a transfer runs in. So every
+// request runs in a multi handle taken from a small pool, and only connections are thrown away
+// after each request.
+#include "spotify/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string_view>
+
+namespace tb {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t maxIdleHandles = 4;
+constexpr long maxRedirects = 10;
+// How long libcurl may keep a built store before it reads the bundle again.
+constexpr long caCacheSeconds = 24 * 60 * 60;
+
+void startCurlOnce() {
+    static const CURLcode started = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (started != CURLE_OK) {
+        throw TransportError(std::string("The HTTPS library could not start: ") +
+                             curl_easy_strerror(started));
+    }
+}
+
+// A multi handle that keeps the built CA store between requests, and the easy handle that runs
+// the requests in it.
+struct Handles {
+    Handles() : multi(curl_multi_init()), easy(curl_easy_init()) {
+        if (multi == nullptr || easy == nullptr) {
+            release();
+            throw TransportError("Out of memory for an HTTPS request");
+        }
+    }
+    ~Handles() { release(); }
+    Handles(const Handles&) = delete;
+    Handles& operator=(const Handles&) = delete;
+
+    // The cookie jar lives in the easy handle, and no cookie may pass to a later request.
+    void renewEasy() {
+        curl_easy_cleanup(easy);
+        easy = curl_easy_init();
+        if (easy == nullptr)
+            throw TransportError("Out of memory for an HTTPS request");
+    }
+
+    void release() {
+        if (easy != nullptr)
+            curl_easy_cleanup(easy);
+        if (multi != nullptr)
+            curl_multi_cleanup(multi);
+        easy = nullptr;
+        multi = nullptr;
+    }
+
+    CURLM* multi;
+    CURL* easy;
+};
+
+class HandlePool {
+public:
+    std::unique_ptr<Handles> take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                auto handles = std::move(idle_.back());
+                idle_.pop_back();
+                return handles;
+            }
+        }
+        return std::make_unique<Handles>();
+    }
+
+    void giveBack(std::unique_ptr<Handles> handles) {
+        std::lock_guard lock(mutex_);
+        if (idle_.size() < maxIdleHandles)
+            idle_.push_back(std::move(handles));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Handles>> idle_;
+};
+
+struct HeaderList {
+    ~HeaderList() { curl_slist_free_all(list); }
+    void add(const std::string& line) {
+        curl_slist* grown = curl_slist_append(list, line.c_str());
+        if (grown == nullptr)
+            throw TransportError("Out of memory for an HTTPS request");
+        list = grown;
+    }
+    curl_slist* list = nullptr;
+};
+
+bool hasHeader(const HttpRequest& request, std::string_view name) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return std::any_of(request.headers.begin(), request.headers.end(), [&](const auto& header) {
+        return std::equal(header.first.begin(), header.first.end(), name.begin(), name.end(),
+                          [&](char a, char b) { return lower(a) == lower(b); });
+    });
+}
+
+bool breaksLine(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// The request's headers exactly, in order: libcurl adds only Host and the body's length.
+void buildHeaders(const HttpRequest& request, HeaderList& list) {
+    for (const auto& [name, value] : request.headers) {
+        if (name.empty() || breaksLine(name) || breaksLine(value) ||
+            name.find(':') != std::string::npos) {
+            throw TransportError("A request header is malformed: " +
+                                 (breaksLine(name) ? std::string("(unprintable)") : name));
+        }
+        // "Name;" is libcurl's way of sending a header with an empty value.
+        list.add(value.empty() ? name + ";" : name + ": " + value);
+    }
+    if (!hasHeader(request, "Accept"))
+        list.add("Accept:");
+    if (!hasHeader(request, "Content-Type"))
+        list.add("Content-Type:");
+    if (!hasHeader(request, "Expect"))
+        list.add("Expect:");
+}
+
+// The state of one exchange, shared with libcurl's callbacks.
+struct Exchange {
+    explicit Exchange(const HttpRequest& r) : request(r) {}
+
+    const HttpRequest& request;
+    HttpResponse response;
+    bool bodyTooLong = false;
+    bool connected = false;
+    Clock::time_point lastActivity = Clock::now();
+    curl_off_t uploaded = 0;
+    char error[CURL_ERROR_SIZE] = {};
+
+    void active() { lastActivity = Clock::now(); }
+
+    bool readTimedOut(Clock::time_point now) const {
+        return connected && request.readTimeout.count() > 0 &&
+               now - lastActivity >= request.readTimeout;
+    }
+
+    int pollMilliseconds(Clock::time_point now) const {
+        if (!connected || request.readTimeout.count() <= 0)
+            return 1000;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            lastActivity + request.readTimeout - now);
+        return static_cast<int>(std::clamp<long long>(left.count() + 1, 1, 1000));
+    }
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto* exchange = static_cast<Exchange*>(user);
+    const size_t bytes = size * count;
+    exchange->active();
+    const std::size_t limit = exchange->request.maxBodyBytes;
+    if (limit != 0 && exchange->response.body.size() + bytes > limit) {
+        exchange->bodyTooLong = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    exchange->response.body.append(data, bytes);
+    return bytes;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto* exchange = static_cast<Exchange*>(user);
+    const size_t bytes = size * count;
+    exchange->active();
+    std::string_view line(data, bytes);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    auto& headers = exchange->response.headers;
+    if (line.substr(0, 5) == "HTTP/") {
+        // Each answer of a redirect chain, and each interim 1xx, starts over.
+        headers.clear();
+        exchange->response.body.clear();
+    } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+        if (!headers.empty()) {
+            headers.back().second += ' ';
+            headers.back().second += trimmed(line);
+        }
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+        headers.emplace_back(std::string(line.substr(0, colon)),
+                             std::string(trimmed(line.substr(colon + 1))));
+    }
+    return bytes;
+}
+
+int onConnected(void* user, char*, char*, int, int) {
+    auto* exchange = static_cast<Exchange*>(user);
+    exchange->connected = true;
+    exchange->active();
+    return CURL_PREREQFUNC_OK;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+    auto* exchange = static_cast<Exchange*>(user);
+    if (uploaded != exchange->uploaded) {
+        exchange->uploaded = uploaded;
+        exchange->active();
+    }
+    return 0;
+}
+
+template <typename T> void set(CURL* easy, CURLoption option, T value) {
+    const CURLcode result = curl_easy_setopt(easy, option, value);
+    if (result != CURLE_OK)
+        throw TransportError(std::string("HTTPS set-up failed: ") + curl_easy_strerror(result));
+}
+
+void configure(CURL* easy, const HttpRequest& request, const HttpClientOptions& options,
+               Exchange& exchange, HeaderList& headers) {
+    set(easy, CURLOPT_URL, request.url.c_str());
+    set(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    set(easy, CURLOPT_NOSIGNAL, 1L);
+    set(easy, CURLOPT_ERRORBUFFER, exchange.error);
+
+    set(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    set(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.caFile.empty())
+        set(easy, CURLOPT_CAINFO, options.caFile.c_str());
+    // A CA directory is searched afresh for every connection and keeps libcurl from caching.
+    set(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    set(easy, CURLOPT_CA_CACHE_TIMEOUT, caCacheSeconds);
+
+    set(easy, CURLOPT_FRESH_CONNECT, 1L);
+    set(easy, CURLOPT_FORBID_REUSE, 1L);
+
+    if (request.method == "GET" && request.body.empty()) {
+        set(easy, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        set(easy, CURLOPT_NOBODY, 1L);
+    } else {
+        if (request.method == "POST" || !request.body.empty()) {
+            set(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            set(easy, CURLOPT_POSTFIELDS, request.body.data());
+        }
+        if (request.method != "POST")
+            set(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    buildHeaders(request, headers);
+    set(easy, CURLOPT_HTTPHEADER, headers.list);
+
+    set(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
+    set(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout.count()));
+
+    if (request.followRedirects) {
+        set(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        set(easy, CURLOPT_MAXREDIRS, maxRedirects);
+        set(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    }
+    if (request.cookies)
+        set(easy, CURLOPT_COOKIEFILE, ""); // the cookie engine on, with nothing to read
+
+    set(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    set(easy, CURLOPT_HEADERDATA, &exchange);
+    set(easy, CURLOPT_WRITEFUNCTION, onBody);
+    set(easy, CURLOPT_WRITEDATA, &exchange);
+    set(easy, CURLOPT_PREREQFUNCTION, onConnected);
+    set(easy, CURLOPT_PREREQDATA, &exchange);
+    set(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    set(easy, CURLOPT_XFERINFODATA, &exchange);
+    set(easy, CURLOPT_NOPROGRESS, 0L);
+}
+
+[[noreturn]] void fail(const Exchange& exchange, CURLcode result) {
+    if (exchange.bodyTooLong) {
+        throw TransportError("The answer's body is longer than " +
+                             std::to_string(exchange.request.maxBodyBytes) + " bytes");
+    }
+    // libcurl's texts name hosts, ports and causes, never a URL's query.
+    throw TransportError(exchange.error[0] != '\0' ? std::string(exchange.error)
+                                                   : std::string(curl_easy_strerror(result)));
+}
+
+// Runs the transfer to its end, watching for the read time-out that libcurl has no
+// millisecond setting for.
+void run(Handles& handles, Exchange& exchange) {
+    CURLMcode added = curl_multi_add_handle(handles.multi, handles.easy);
+    if (added != CURLM_OK)
+        throw TransportError(std::string("HTTPS set-up failed: ") + curl_multi_strerror(added));
+    struct Detach {
+        ~Detach() { curl_multi_remove_handle(h.multi, h.easy); }
+        Handles& h;
+    } detach{handles};
+
+    for (;;) {
+        int running = 0;
+        const CURLMcode performed = curl_multi_perform(handles.multi, &running);
+        if (performed != CURLM_OK)
+            throw TransportError(std::string("HTTPS failed: ") + curl_multi_strerror(performed));
+        if (running == 0)
+            break;
+        const auto now = Clock::now();
+        if (exchange.readTimedOut(now)) {
+            throw TransportError("No answer data for " +
+                                 std::to_string(exchange.request.readTimeout.count()) +
+                                 " milliseconds");
+        }
+        const CURLMcode polled =
+            curl_multi_poll(handles.multi, nullptr, 0, exchange.pollMilliseconds(now), nullptr);
+        if (polled != CURLM_OK)
+            throw TransportError(std::string("HTTPS failed: ") + curl_multi_strerror(polled));
+    }
+
+    CURLcode result = CURLE_OK;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(handles.multi, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handles.easy)
+            result = message->data.result;
+    }
+    if (result != CURLE_OK)
+        fail(exchange, result);
+    long status = 0;
+    curl_easy_getinfo(handles.easy, CURLINFO_RESPONSE_CODE, &status);
+    exchange.response.status = static_cast<int>(status);
+}
+
+class CurlHttpClient final : public HttpClient {
+public:
+    explicit CurlHttpClient(HttpClientOptions options) : options_(std::move(options)) {
+        startCurlOnce();
+    }
+
+    HttpResponse send(const HttpRequest& request) override {
+        auto handles = pool_.take();
+        Exchange exchange(request);
+        try {
+            HeaderList headers;
+            configure(handles->easy, request, options_, exchange, headers);
+            run(*handles, exchange);
+        } catch (...) {
+            finish(std::move(handles), request);
+            throw;
+        }
+        finish(std::move(handles), request);
+        return std::move(exchange.response);
+    }
+
+private:
+    // An idle handle must not point at this call's buffers, nor keep its cookies.
+    void finish(std::unique_ptr<Handles> handles, const HttpRequest& request) {
+        try {
+            if (request.cookies)
+                handles->renewEasy();
+            else
+                curl_easy_reset(handles->easy);
+        } catch (const TransportError&) {
+            return;
+        }
+        pool_.giveBack(std::move(handles));
+    }
+
+    HttpClientOptions options_;
+    HandlePool pool_;
+};
+
+} // namespace
+
+std::unique_ptr<HttpClient> makePlatformHttpClient(const HttpClientOptions& options) {
+    return std::make_unique<CurlHttpClient>(options);
+}
+
+} // namespace tb
