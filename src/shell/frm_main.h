@@ -60,6 +60,13 @@ public:
     // Currently-playing poll.
     void UpdateTimerTimer();
 
+    // Settings page: each stores its control's value when the focus leaves it.
+    void edtPoolIntervalExit();
+    void chkAutoStartExit();
+    void chkExternalAuthExit();
+    void chkStartMinimizedExit();
+    void chkShowBalloonHintExit();
+
 private:
     // Blocks of the creation sequence owned by other subsystems.
     void CreateConfigManager();

@@ -1,5 +1,6 @@
 #include "shell/headless/headless_front_end.h"
 
+#include "settings/registry_memory.h"
 #include "shell/frm_main.h"
 
 namespace tb {
@@ -44,6 +45,7 @@ HeadlessFrontEnd::HeadlessFrontEnd() {
     platform_.ui = &loop;
     platform_.dialogs = &dialogs;
     platform_.broadcaster = &broadcaster;
+    platform_.makeRegistry = [this](auto) { return std::make_unique<MemoryRegistry>(settings); };
 }
 
 void HeadlessFrontEnd::postClose() {
