@@ -141,7 +141,9 @@ TEST_F(FileStore, AFailureBetweenWriteAndRenameLeavesTheOldFileAndNoTemporary) {
 }
 
 TEST_F(FileStore, KillingTheProgramInTheMiddleOfAWriteLeavesTheOldFile) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The killed child is a fork of this process ("fast" style): it shares this test's folder
+    // and leaves its temporary file behind, as a real crash would.
+    GTEST_FLAG_SET(death_test_style, "fast");
     auto reg = store();
     reg->OpenKey(u"Software\\Tunebeacon", true);
     reg->WriteInteger(u"PoolInterval", 500);
@@ -156,6 +158,8 @@ TEST_F(FileStore, KillingTheProgramInTheMiddleOfAWriteLeavesTheOldFile) {
     auto again = store();
     again->OpenKey(u"Software\\Tunebeacon", true);
     EXPECT_EQ(again->ReadInteger(u"PoolInterval"), 500);
+    again->WriteInteger(u"PoolInterval", 750);
+    EXPECT_EQ(again->ReadInteger(u"PoolInterval"), 750) << "a leftover temporary is no obstacle";
 }
 
 TEST_F(FileStore, AKeyThatCannotBeCreatedFailsTheWritesAfterIt) {
