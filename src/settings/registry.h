@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace tb {
@@ -29,5 +31,27 @@ public:
 
 inline constexpr char16_t kSettingsKey[] = u"Software\\Tunebeacon";
 inline constexpr char16_t kRunKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+// The program's entry under kRunKey: its quoted full path, started at the user's logon.
+inline constexpr char16_t kRunValue[] = u"Tunebeacon";
+
+// Opens a key for the length of a scope and closes it on every way out, errors included.
+class OpenedKey {
+public:
+    OpenedKey(Registry& registry, const std::u16string& path) : registry_(registry) {
+        registry_.OpenKey(path, true); // a failed open shows in the next read or write
+    }
+    ~OpenedKey() { registry_.CloseKey(); }
+    OpenedKey(const OpenedKey&) = delete;
+    OpenedKey& operator=(const OpenedKey&) = delete;
+
+private:
+    Registry& registry_;
+};
+
+// What a store must tell the user and cannot throw, such as a settings file it cannot read.
+using RegistryProblemReport = std::function<void(const std::u16string& message)>;
+
+// The settings store of this platform: the registry on Windows, a file elsewhere.
+std::unique_ptr<Registry> makePlatformRegistry(RegistryProblemReport report);
 
 } // namespace tb

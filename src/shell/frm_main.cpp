@@ -71,6 +71,11 @@ bool TfrmMain::raise(std::string_view component, UiEvent event) {
         {"btnClearNP", UiEvent::Click, &TfrmMain::btnClearNPClick},
         {"btnCustomNP", UiEvent::Click, &TfrmMain::btnCustomNPClick},
         {"Button1", UiEvent::Click, &TfrmMain::Button1Click},
+        {"edtPoolInterval", UiEvent::Exit, &TfrmMain::edtPoolIntervalExit},
+        {"chkAutoStart", UiEvent::Exit, &TfrmMain::chkAutoStartExit},
+        {"chkExternalAuth", UiEvent::Exit, &TfrmMain::chkExternalAuthExit},
+        {"chkStartMinimized", UiEvent::Exit, &TfrmMain::chkStartMinimizedExit},
+        {"chkShowBalloonHint", UiEvent::Exit, &TfrmMain::chkShowBalloonHintExit},
     };
     if (!model_.contains(component))
         return false;

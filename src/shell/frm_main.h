@@ -75,6 +75,13 @@ public:
     void GetProfileData();
     bool nowPlayingPending() const { return NowPlayingPending; }
 
+    // Settings page: each stores its control's value when the focus leaves it.
+    void edtPoolIntervalExit();
+    void chkAutoStartExit();
+    void chkExternalAuthExit();
+    void chkStartMinimizedExit();
+    void chkShowBalloonHintExit();
+
 private:
     // Blocks of the creation sequence owned by other subsystems.
     void CreateConfigManager();

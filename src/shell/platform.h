@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace tb {
 
@@ -18,6 +19,12 @@ class RedirectListener;
 class UrlOpener;
 class EmbeddedBrowser;
 class JpegDecoder;
+class Registry;
+
+// Makes the settings accessor (once, at the window's creation). The store tells the user what
+// it cannot throw, such as a settings file it cannot read, through the callback it is given.
+using RegistryFactory = std::function<std::unique_ptr<Registry>(
+    std::function<void(const std::u16string& message)> report)>;
 
 struct Platform {
     Application* app = nullptr;
@@ -34,6 +41,7 @@ struct Platform {
     EmbeddedBrowser* embeddedBrowser = nullptr;
     // Wall-clock time, for the token's lifetime; tests move it.
     std::function<std::chrono::system_clock::time_point()> now;
+    RegistryFactory makeRegistry;
 };
 
 } // namespace tb

@@ -14,6 +14,7 @@ struct TfrmMainAccess {
     static const std::u16string& CloseMsgBoxTitle(const TfrmMain& f) { return f.CloseMsgBoxTitle; }
     static const std::u16string& AuthText(const TfrmMain& f) { return f.AuthText; }
     static const std::u16string& AuthTitle(const TfrmMain& f) { return f.AuthTitle; }
+    static const std::u16string& languageAtStart(const TfrmMain& f) { return f.languageAtStart_; }
 };
 
 } // namespace tb

@@ -1,5 +1,6 @@
 #include "shell/headless/headless_front_end.h"
 
+#include "settings/registry_memory.h"
 #include "shell/frm_main.h"
 
 namespace tb {
@@ -47,6 +48,7 @@ HeadlessFrontEnd::HeadlessFrontEnd() {
     platform_.http = http;
     platform_.jpeg = jpeg.get();
     platform_.urlOpener = &urlOpener;
+    platform_.makeRegistry = [this](auto) { return std::make_unique<MemoryRegistry>(settings); };
 }
 
 void HeadlessFrontEnd::postClose() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "messenger/broadcaster.h"
+#include "settings/registry_hive_file.h"
 #include "shell/dialogs.h"
 #include "shell/headless/fake_http_client.h"
 #include "shell/headless/fake_ui_loop.h"
@@ -12,6 +13,7 @@
 #include "spotify/url_opener.h"
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,6 +89,13 @@ public:
     std::function<void(TfrmMain&)> whileRunning;
 
     void setExeName(std::u16string path) { exeName_ = std::move(path); }
+
+    // The settings the window's accessor works on: in memory, so no test reaches a real settings
+    // file. A test may fill or read them, or hand in another store (before making the window).
+    std::shared_ptr<Hive> settings = std::make_shared<Hive>();
+    void setRegistryFactory(RegistryFactory factory) {
+        platform_.makeRegistry = std::move(factory);
+    }
 
 private:
     Platform platform_;

@@ -1,5 +1,6 @@
 #include "shell/qt/qt_front_end.h"
 
+#include "settings/registry.h"
 #include "shell/frm_main.h"
 #include "shell/qt/qt_main_window.h"
 #include "shell/utf.h"
@@ -22,6 +23,7 @@ QtFrontEnd::QtFrontEnd(QApplication& app, bool echoDebugLines)
     platform_.ui = &ui_;
     platform_.dialogs = &dialogs_;
     platform_.broadcaster = broadcaster_.get();
+    platform_.makeRegistry = makePlatformRegistry;
 }
 
 QtFrontEnd::~QtFrontEnd() { ui_.shutdown(); }

@@ -19,6 +19,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include <algorithm>
+#include <vector>
+
 namespace tb {
 
 namespace {
@@ -116,7 +119,23 @@ void QtMainWindow::build() {
         place(c, w, parent);
         bindEvents(c, w);
     }
+    applyTabOrder();
     update(model_.get("PageControl1"), Change::ItemIndex);
+}
+
+void QtMainWindow::applyTabOrder() {
+    // Tab walks the controls of each parent in their design order, not in the order they were
+    // made in (on the Settings page the language list comes before the last check box).
+    std::map<std::string, std::vector<const Component*>> byParent;
+    for (const auto& c : model_.components())
+        if (c.tabOrder >= 0)
+            byParent[c.parent].push_back(&c);
+    for (auto& [parent, controls] : byParent) {
+        std::stable_sort(controls.begin(), controls.end(),
+                         [](auto* a, auto* b) { return a->tabOrder < b->tabOrder; });
+        for (std::size_t i = 1; i < controls.size(); ++i)
+            QWidget::setTabOrder(widgets_[controls[i - 1]->name], widgets_[controls[i]->name]);
+    }
 }
 
 QWidget* QtMainWindow::containerFor(const std::string& name) const {

@@ -33,6 +33,7 @@ protected:
 
 private:
     void build();
+    void applyTabOrder();
     QWidget* create(const Component& c, QWidget* parent);
     void place(const Component& c, QWidget* widget, QWidget* parent);
     void update(const Component& c, Change change);

@@ -1,0 +1,68 @@
+// The settings store where there is no Windows registry: the current user's keys in one
+// registry-editor text file, $XDG_CONFIG_HOME/tunebeacon/settings.reg, and the Run value as the
+// XDG autostart entry $XDG_CONFIG_HOME/autostart/tunebeacon.desktop.
+#pragma once
+
+#include "settings/registry.h"
+#include "settings/registry_hive_file.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tb {
+
+struct FileStorePaths {
+    std::string settingsFile;
+    std::string autostartFile;
+};
+
+// From XDG_CONFIG_HOME, or ~/.config when it is unset, empty or not an absolute path.
+FileStorePaths fileStorePathsFromEnvironment();
+
+// Replaces the file's contents all at once: a new file beside it, synced, then renamed over the
+// old one, so a crash or a full disk leaves either the old contents or the new. Missing folders
+// are made (0700). beforeReplace runs between the sync and the rename. Throws
+// std::system_error.
+void replaceFileAtomically(const std::string& path, std::string_view contents,
+                           const std::function<void()>& beforeReplace = {});
+
+class FileRegistry : public Registry {
+public:
+    FileRegistry(FileStorePaths paths, RegistryProblemReport report);
+
+    bool OpenKey(const std::u16string& path, bool canCreate) override;
+    void CloseKey() override;
+    bool ValueExists(const std::u16string& name) override;
+    std::int32_t ReadInteger(const std::u16string& name) override;
+    std::u16string ReadString(const std::u16string& name) override;
+    void WriteInteger(const std::u16string& name, std::int32_t value) override;
+    void WriteString(const std::u16string& name, const std::u16string& value) override;
+    bool DeleteValue(const std::u16string& name) override;
+
+    // Runs after a new file is written and synced and before it takes the old one's place;
+    // lets tests stand a crash or a failure there.
+    std::function<void()> beforeReplace;
+
+private:
+    // Reads the file again; one that is there but cannot be read keeps what was held before.
+    void load();
+    void unreadable(const std::u16string& why);
+    // Applies the edit to the open key of the file as it is now, so that changes made to it
+    // meanwhile are kept, and saves it; false when it could not be saved.
+    bool update(const std::function<bool(HiveKey&)>& edit);
+    void write(const std::u16string& name, RegValue value);
+    // The open key's value in the file, or the Run value from the autostart entry.
+    std::optional<RegValue> find(const std::u16string& name) const;
+
+    FileStorePaths paths_;
+    RegistryProblemReport report_;
+    Hive hive_;
+    std::u16string open_; // full path of the open key; empty when none is open
+    bool runKeyOpen_ = false;
+    bool unreadable_ = false; // the file is there but cannot be read: it is never written then
+    bool reported_ = false;
+};
+
+} // namespace tb
