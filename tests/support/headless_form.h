@@ -9,7 +9,10 @@
 namespace tb {
 
 struct HeadlessForm {
-    explicit HeadlessForm(bool debug = true) {
+    explicit HeadlessForm(bool debug = true,
+                          const std::function<void(HeadlessFrontEnd&)>& configure = {}) {
+        if (configure)
+            configure(frontEnd);
         frontEnd.setTitle(u"Tunebeacon by Marlowick");
         form = std::make_unique<TfrmMain>(frontEnd.platform(), debug);
         frontEnd.attach(*form);

@@ -9,6 +9,7 @@
 #include "shell/headless/fake_ui_loop.h"
 #include "shell/program_entry.h"
 #include "shell/window_host.h"
+#include "spotify/configuration.h"
 #include "spotify/jpeg_decoder.h"
 #include "spotify/url_opener.h"
 
@@ -89,6 +90,14 @@ public:
     std::function<void(TfrmMain&)> whileRunning;
 
     void setExeName(std::u16string path) { exeName_ = std::move(path); }
+    // Before the window is made: a real client, or other services' addresses.
+    void useHttpClient(std::shared_ptr<HttpClient> client) { platform_.http = std::move(client); }
+    void useSpotifyConfiguration(std::shared_ptr<const SpotifyConfiguration> config) {
+        platform_.spotify = std::move(config);
+    }
+    void useClock(std::function<std::chrono::system_clock::time_point()> now) {
+        platform_.now = std::move(now);
+    }
 
     // The settings the window's accessor works on: in memory, so no test reaches a real settings
     // file. A test may fill or read them, or hand in another store (before making the window).

@@ -4,6 +4,9 @@
 #include "shell/frm_main.h"
 #include "shell/qt/qt_main_window.h"
 #include "shell/utf.h"
+#include "spotify/configuration.h"
+#include "spotify/http_client.h"
+#include "spotify/redirect_listener.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -24,6 +27,14 @@ QtFrontEnd::QtFrontEnd(QApplication& app, bool echoDebugLines)
     platform_.dialogs = &dialogs_;
     platform_.broadcaster = broadcaster_.get();
     platform_.makeRegistry = makePlatformRegistry;
+    platform_.http = makePlatformHttpClient(httpClientOptionsFromEnvironment());
+    platform_.spotify =
+        std::make_shared<const SpotifyConfiguration>(spotifyConfigurationFromEnvironment());
+    jpeg_ = makePlatformJpegDecoder();
+    platform_.jpeg = jpeg_.get();
+    urlOpener_ = makePlatformUrlOpener();
+    platform_.urlOpener = urlOpener_.get();
+    platform_.makeRedirectListener = makePlatformRedirectListener;
 }
 
 QtFrontEnd::~QtFrontEnd() { ui_.shutdown(); }

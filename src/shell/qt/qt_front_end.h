@@ -7,6 +7,8 @@
 #include "shell/qt/qt_dialogs.h"
 #include "shell/qt/qt_ui_thread.h"
 #include "shell/window_host.h"
+#include "spotify/jpeg_decoder.h"
+#include "spotify/url_opener.h"
 
 #include <memory>
 
@@ -43,6 +45,8 @@ private:
     QtUiThread ui_;
     QtDialogs dialogs_;
     std::unique_ptr<Broadcaster> broadcaster_;
+    std::unique_ptr<JpegDecoder> jpeg_;
+    std::unique_ptr<UrlOpener> urlOpener_;
     std::unique_ptr<QtMainWindow> window_;
     Platform platform_;
     std::u16string title_;

@@ -1,0 +1,134 @@
+// The poll with the real HTTPS client against the substitute Web API on loopback.
+#include "messenger/now_playing_payload.h"
+#include "spotify/configuration.h"
+#include "spotify/http_client.h"
+#include "spotify/rest_client.h"
+#include "support/eventually.h"
+#include "support/headless_form.h"
+#include "support/substitute_server.h"
+
+#include <gtest/gtest.h>
+
+namespace tb {
+namespace {
+
+using test::Listener;
+using test::SubstituteServer;
+
+class PollOverTls : public ::testing::Test {
+protected:
+    explicit PollOverTls(Listener listener = Listener::Good) : listener_(listener) {}
+
+    SubstituteServer server;
+    Listener listener_;
+    std::unique_ptr<HeadlessForm> h;
+
+    void SetUp() override {
+        h = std::make_unique<HeadlessForm>(true, [&](HeadlessFrontEnd& fe) {
+            HttpClientOptions options;
+            options.caFile = server.caFile();
+            fe.useHttpClient(makePlatformHttpClient(options));
+            auto config = std::make_shared<SpotifyConfiguration>();
+            config->webApiBase = server.url("", listener_);
+            fe.useSpotifyConfiguration(config);
+        });
+        h->form->FormCreate();
+    }
+    void TearDown() override {
+        eventually([&] {
+            h->frontEnd.loop.runPending();
+            return runningRequestWorkers() == 0;
+        });
+    }
+    void pollOnce() {
+        h->form->UpdateTimerTimer();
+        ASSERT_TRUE(h->frontEnd.loop.runUntil([&] { return !h->form->nowPlayingPending(); }));
+    }
+    void answer(const std::string& json) {
+        server.script("/v1/me/player/currently-playing", json);
+    }
+    std::u16string song() const { return h->form->model().get("lblSong").caption; }
+    std::vector<NowPlayingPayload>& sent() { return h->frontEnd.broadcaster.sent; }
+};
+
+TEST_F(PollOverTls, EachOutcomeOfTheFailureTable) {
+    struct Row {
+        const char* answer;
+        const char16_t* song; // what lblSong shows after it
+        std::size_t messages; // messenger messages sent so far
+        const char16_t* lastLog;
+    } rows[] = {
+        {R"({"status":200,"fixture":"currently_playing_track_playing__rspotify.json"})",
+         u"Playinwitme (feat. Kehlani)", 1, u"============================"},
+        {R"({"status":200,"body":"<html>maintenance</html>","content_type":"text/html"})",
+         u"Playinwitme (feat. Kehlani)", 1, nullptr},
+        {R"({"status":204})", u"No Song", 2, u"Response Code :204"},
+        {R"({"status":200,"fixture":"currently_playing_track_paused__zmb3-spotify.json"})",
+         u"Bubbly", 3, u"============================"},
+        {R"({"status":401,"json":{"error":{"status":401,"message":"The access token expired"}}})",
+         u"No Song", 4, u"Response Code :401"},
+        {R"({"status":429,"headers":{"Retry-After":"3"}})", u"No Song", 5, u"Response Code :429"},
+        {R"({"status":503})", u"No Song", 5, u"Response Code :429"},
+        {R"({"action":"drop"})", u"No Song", 5, u"Response Code :429"},
+        {R"({"action":"drop_mid_body","status":200,"fixture":"currently_playing_track_playing__rspotify.json"})",
+         u"No Song", 5, u"Response Code :429"},
+    };
+    for (const auto& row : rows) {
+        answer(row.answer);
+        pollOnce();
+        EXPECT_EQ(song(), row.song) << row.answer;
+        EXPECT_EQ(sent().size(), row.messages) << row.answer;
+        if (row.lastLog)
+            EXPECT_EQ(h->log().back(), row.lastLog) << row.answer;
+        else
+            EXPECT_EQ(h->log().back().substr(0, 37), u"Raised Exception @ UpdateCurrentSong ")
+                << row.answer;
+    }
+}
+
+TEST_F(PollOverTls, SendsTheResourceHeadersAndTokenParameter) {
+    answer(R"({"status":204})");
+    pollOnce();
+    const auto requests = server.requests("/v1/me/player/currently-playing");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].query, "access_token=");
+    EXPECT_EQ(requests[0].header("Accept"), "application/json, text/plain; q=0.9, text/html;q=0.8,");
+    EXPECT_EQ(requests[0].header("Accept-Charset"), "UTF-8, *;q=0.8");
+}
+
+TEST_F(PollOverTls, SlowAnswersKeepOneRequestInFlight) {
+    answer(R"({"status":204,"delay_ms":600})");
+    auto& timer = h->form->UpdateTimer();
+    timer.setInterval(50);
+    timer.setEnabled(true);
+    // Ticks keep coming while the answer is on its way: none may start a second request.
+    for (int i = 0; i < 40; ++i) {
+        h->frontEnd.loop.advance(50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    timer.setEnabled(false);
+    h->frontEnd.loop.runUntil([&] { return !h->form->nowPlayingPending(); });
+    const auto requests = server.requests("/v1/me/player/currently-playing");
+    EXPECT_GE(requests.size(), 1u);
+    EXPECT_LE(requests.size(), 2u) << "about 600 ms of ticks at 50 ms gave at most two polls";
+}
+
+class PollOverUntrustedTls : public PollOverTls {
+protected:
+    PollOverUntrustedTls() : PollOverTls(Listener::Untrusted) {}
+};
+
+TEST_F(PollOverUntrustedTls, AnUntrustedCertificateIsATransportFailure) {
+    answer(R"({"status":200,"fixture":"currently_playing_track_playing__rspotify.json"})");
+    const auto logSize = h->log().size();
+    pollOnce();
+    EXPECT_EQ(song(), u"No Song");
+    EXPECT_EQ(h->form->model().get("GroupBox1").caption, u"Now Playing") << "no mark: nothing ran";
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(h->log().size(), logSize);
+    EXPECT_TRUE(server.requests("/v1/me/player/currently-playing").empty());
+}
+
+} // namespace
+} // namespace tb
