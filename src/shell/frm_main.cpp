@@ -11,9 +11,13 @@ namespace tb {
 TfrmMain::TfrmMain(const Platform& platform, bool debugMode)
     : platform_(platform), model_(mainFormDesign()), debugMode_(debugMode),
       updateTimer_(platform.ui->createTimer([this] { UpdateTimerTimer(); })),
-      NowPlayingText(u"Now Playing") {}
+      NowPlayingText(u"Now Playing") {
+    CreateTrayIcon();
+}
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+    RemoveTrayIcon();
+}
 
 void TfrmMain::FormCreate() {
     try {

@@ -8,6 +8,7 @@ class WindowHost;
 class UiThread;
 class Dialogs;
 class Broadcaster;
+class Tray;
 
 struct Platform {
     Application* app = nullptr;
@@ -15,6 +16,7 @@ struct Platform {
     UiThread* ui = nullptr;
     Dialogs* dialogs = nullptr;
     Broadcaster* broadcaster = nullptr;
+    Tray* tray = nullptr;
 };
 
 } // namespace tb

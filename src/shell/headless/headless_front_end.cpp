@@ -44,10 +44,21 @@ HeadlessFrontEnd::HeadlessFrontEnd() {
     platform_.ui = &loop;
     platform_.dialogs = &dialogs;
     platform_.broadcaster = &broadcaster;
+    platform_.tray = &tray;
+}
+
+void HeadlessFrontEnd::close() {
+    if (form_ && form_->FormCloseQuery()) {
+        visible_ = false;
+        terminate();
+    }
 }
 
 void HeadlessFrontEnd::postClose() {
-    loop.post([this] { ++closeRequests; });
+    loop.post([this] {
+        ++closeRequests;
+        close();
+    });
 }
 
 int HeadlessFrontEnd::run() {
