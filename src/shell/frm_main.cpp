@@ -20,9 +20,13 @@ TfrmMain::TfrmMain(const Platform& platform, bool debugMode)
           platform.http, OAuth2Authenticator1,
           platform.spotify ? platform.spotify->webApiBase : SpotifyConfiguration{}.webApiBase)),
       IdHTTP1(platform.http),
-      NowPlayingText(u"Now Playing") {}
+      NowPlayingText(u"Now Playing") {
+    CreateTrayIcon();
+}
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+    RemoveTrayIcon();
+}
 
 void TfrmMain::FormCreate() {
     try {

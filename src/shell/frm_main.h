@@ -82,12 +82,23 @@ public:
     void chkStartMinimizedExit();
     void chkShowBalloonHintExit();
 
+    // Tray icon and closing. FormCloseQuery answers every close request: true when the
+    // window may close, which ends the program.
+    bool FormCloseQuery();
+    void Show1Click();
+    void TrayIcon1DblClick();
+    void Quit1Click();
+
 private:
     // Blocks of the creation sequence owned by other subsystems.
     void CreateConfigManager();
     void LoadSettings();
     void StartLanguage();
     void StartAuthorization();
+
+    // The tray icon lives from the window's creation to its destruction.
+    void CreateTrayIcon();
+    void RemoveTrayIcon();
 
     void FormCreateSteps();
     // Stops the redirect listener if it still runs; true when it did.

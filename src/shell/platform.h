@@ -25,6 +25,7 @@ class Registry;
 // it cannot throw, such as a settings file it cannot read, through the callback it is given.
 using RegistryFactory = std::function<std::unique_ptr<Registry>(
     std::function<void(const std::u16string& message)> report)>;
+class Tray;
 
 struct Platform {
     Application* app = nullptr;
@@ -42,6 +43,7 @@ struct Platform {
     // Wall-clock time, for the token's lifetime; tests move it.
     std::function<std::chrono::system_clock::time_point()> now;
     RegistryFactory makeRegistry;
+    Tray* tray = nullptr;
 };
 
 } // namespace tb

@@ -24,6 +24,9 @@ public:
     // Window and taskbar button disappear; nothing else changes.
     virtual void hide() = 0;
     virtual bool visible() const = 0;
+    // A close request now: runs the close decision; when it allows, the window closes and
+    // the event loop ends.
+    virtual void close() = 0;
     // Queues a close request that the event loop handles later like a user's close.
     virtual void postClose() = 0;
 };

@@ -15,6 +15,14 @@ struct TfrmMainAccess {
     static const std::u16string& AuthText(const TfrmMain& f) { return f.AuthText; }
     static const std::u16string& AuthTitle(const TfrmMain& f) { return f.AuthTitle; }
     static const std::u16string& languageAtStart(const TfrmMain& f) { return f.languageAtStart_; }
+    // The four texts of the tray and closing, as the language step would set them.
+    static void setCloseTexts(TfrmMain& f, std::u16string balloonText, std::u16string balloonTitle,
+                              std::u16string boxText, std::u16string boxTitle) {
+        f.CloseBalloonHintText = std::move(balloonText);
+        f.CloseBalloonHintTitle = std::move(balloonTitle);
+        f.CloseMsgBoxText = std::move(boxText);
+        f.CloseMsgBoxTitle = std::move(boxTitle);
+    }
 };
 
 } // namespace tb

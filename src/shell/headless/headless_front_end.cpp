@@ -49,10 +49,21 @@ HeadlessFrontEnd::HeadlessFrontEnd() {
     platform_.jpeg = jpeg.get();
     platform_.urlOpener = &urlOpener;
     platform_.makeRegistry = [this](auto) { return std::make_unique<MemoryRegistry>(settings); };
+    platform_.tray = &tray;
+}
+
+void HeadlessFrontEnd::close() {
+    if (form_ && form_->FormCloseQuery()) {
+        visible_ = false;
+        terminate();
+    }
 }
 
 void HeadlessFrontEnd::postClose() {
-    loop.post([this] { ++closeRequests; });
+    loop.post([this] {
+        ++closeRequests;
+        close();
+    });
 }
 
 int HeadlessFrontEnd::run() {

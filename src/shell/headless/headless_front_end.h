@@ -7,6 +7,7 @@
 #include "shell/dialogs.h"
 #include "shell/headless/fake_http_client.h"
 #include "shell/headless/fake_ui_loop.h"
+#include "shell/headless/recording_tray.h"
 #include "shell/program_entry.h"
 #include "shell/window_host.h"
 #include "spotify/configuration.h"
@@ -75,6 +76,9 @@ public:
     void show() override { visible_ = true; }
     void hide() override { visible_ = false; }
     bool visible() const override { return visible_; }
+    // Runs the close decision; when it allows, the window goes and the loop is ended.
+    void close() override;
+    // Queues a close that the loop runs, after the window was shown at start.
     void postClose() override;
 
     FakeUiLoop loop;
@@ -83,9 +87,10 @@ public:
     std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
     std::unique_ptr<JpegDecoder> jpeg = makePlatformJpegDecoder();
     RecordingUrlOpener urlOpener;
+    RecordingTray tray;
     std::u16string styleAvailable = u"Luna";
     bool terminated = false;
-    int closeRequests = 0;
+    int closeRequests = 0; // posted close requests handled
     // Called by run() with the created window, before the loop is left; the test's body.
     std::function<void(TfrmMain&)> whileRunning;
 

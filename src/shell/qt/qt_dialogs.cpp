@@ -1,13 +1,32 @@
 #include "shell/qt/qt_dialogs.h"
 
+#include <QCloseEvent>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace tb {
 
 namespace {
+
 QString qs(const std::u16string& s) { return QString::fromStdU16String(s); }
+
+// A Yes/No question has no Cancel: Escape and the title-bar close do nothing. Left to
+// itself QMessageBox would make No the escape button and answer No to both.
+class QuestionBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Cancel))
+            return;
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
 } // namespace
 
 void QtDialogs::errorReport(const std::u16string& text, const std::u16string& caption) {
@@ -21,17 +40,11 @@ void QtDialogs::styleFailure(const std::u16string& text) {
 }
 
 bool QtDialogs::askYesNo(const std::u16string& text, const std::u16string& caption) {
-    QMessageBox box(QMessageBox::Question, qs(caption), qs(text),
+    QuestionBox box(QMessageBox::Question, qs(caption), qs(text),
                     QMessageBox::Yes | QMessageBox::No, owner_);
-    // No Cancel: Escape and the title-bar close must not answer the question.
-    box.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
-    for (;;) {
-        box.exec();
-        if (box.clickedButton() == box.button(QMessageBox::Yes))
-            return true;
-        if (box.clickedButton() == box.button(QMessageBox::No))
-            return false;
-    }
+    // Only a button answers. The box ends without one only when the program is ending.
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Yes);
 }
 
 void QtDialogs::warning(const std::u16string& text, const std::u16string& caption) {

@@ -9,11 +9,14 @@
 #include "spotify/redirect_listener.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QPalette>
+#include <QSessionManager>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -35,6 +38,7 @@ QtFrontEnd::QtFrontEnd(QApplication& app, bool echoDebugLines)
     urlOpener_ = makePlatformUrlOpener();
     platform_.urlOpener = urlOpener_.get();
     platform_.makeRedirectListener = makePlatformRedirectListener;
+    platform_.tray = &tray_;
 }
 
 QtFrontEnd::~QtFrontEnd() { ui_.shutdown(); }
@@ -50,6 +54,9 @@ void QtFrontEnd::initialize() {
         QFontDatabase::addApplicationFont(QString::fromLatin1(file));
     QApplication::setApplicationName(QStringLiteral("tunebeacon"));
     QApplication::setDesktopFileName(QStringLiteral("tunebeacon"));
+    // The program lives in the tray: a hidden window or a closed message box ends nothing.
+    // Only Quit ends the event loop.
+    QApplication::setQuitOnLastWindowClosed(false);
 }
 
 bool QtFrontEnd::trySetStyle(const std::u16string& name) {
@@ -78,8 +85,11 @@ void QtFrontEnd::setTitle(const std::u16string& title) {
 }
 
 void QtFrontEnd::attach(TfrmMain& form) {
+    form_ = &form;
     window_ = std::make_unique<QtMainWindow>(form);
+    window_->onCloseRequest = [this] { return closeRequested(); };
     dialogs_.setOwner(window_.get());
+    watchSessionEnd();
     if (echoDebugLines_) {
         window_->onDebugLine = [](const std::u16string& line) {
             const std::string text = toUtf8(line) + "\n";
@@ -90,7 +100,23 @@ void QtFrontEnd::attach(TfrmMain& form) {
 }
 
 int QtFrontEnd::run() {
-    window_->show();
+    // An X11 notification area embeds the icon a moment after it was added. The window waits
+    // for that, a second at most, so the icon is there before the window, as it is with a
+    // shell that adds icons at once.
+    QElapsedTimer waited;
+    waited.start();
+    QTimer dock;
+    dock.setInterval(10);
+    QObject::connect(&dock, &QTimer::timeout, [&] {
+        if (tray_.docking() && waited.elapsed() < 1000)
+            return;
+        dock.stop();
+        showAtStart();
+    });
+    if (tray_.docking())
+        dock.start();
+    else
+        showAtStart();
     const int code = QApplication::exec();
     // Workers still waiting to hand over a completion are let go before the window goes.
     ui_.shutdown();
@@ -103,19 +129,77 @@ std::u16string QtFrontEnd::exeName() const {
     return QCoreApplication::applicationFilePath().toStdU16String();
 }
 
-void QtFrontEnd::terminate() { QCoreApplication::quit(); }
+void QtFrontEnd::terminate() {
+    // QCoreApplication::quit() would first ask every window to close, and the window answers
+    // a close by hiding to the tray; exit() ends the loop without asking again.
+    quitting_ = true;
+    QCoreApplication::exit(0);
+}
+
+bool QtFrontEnd::closeRequested() {
+    if (quitting_)
+        return true;
+    if (!form_ || !form_->FormCloseQuery())
+        return false;
+    terminate();
+    return true;
+}
+
+void QtFrontEnd::watchSessionEnd() {
+    // The session manager asks before a log-off or shut-down like any other close; a refusal
+    // cancels the log-off.
+    QObject::connect(
+        &app_, &QGuiApplication::commitDataRequest, window_.get(),
+        [this](QSessionManager& manager) {
+            manager.allowsInteraction();
+            if (!closeRequested())
+                manager.cancel();
+            manager.release();
+        },
+        Qt::DirectConnection);
+}
 
 void QtFrontEnd::show() {
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
     window_->raise();
     window_->activateWindow();
 }
 
-void QtFrontEnd::hide() { window_->hide(); }
+void QtFrontEnd::hide() {
+    if (QtTray::available()) {
+        window_->hide();
+        return;
+    }
+    // A hidden window with no notification area to come back from would be lost for good.
+    if (!saidNoTray_) {
+        saidNoTray_ = true;
+        std::fputs("tunebeacon: the desktop has no notification area; "
+                   "closing the window minimizes it instead of hiding it to the tray\n",
+                   stderr);
+    }
+    window_->showMinimized();
+}
 
 bool QtFrontEnd::visible() const { return window_ && window_->isVisible(); }
 
+void QtFrontEnd::close() {
+    window_->close();
+}
+
+void QtFrontEnd::showAtStart() {
+    window_->show();
+    started_ = true;
+    if (closePostedEarly_)
+        postClose();
+}
+
 void QtFrontEnd::postClose() {
+    // A close posted during start-up is handled once the window has been shown.
+    if (!started_) {
+        closePostedEarly_ = true;
+        return;
+    }
     QMetaObject::invokeMethod(window_.get(), [w = window_.get()] { w->close(); },
                               Qt::QueuedConnection);
 }

@@ -5,6 +5,7 @@
 #include "messenger/broadcaster.h"
 #include "shell/program_entry.h"
 #include "shell/qt/qt_dialogs.h"
+#include "shell/qt/qt_tray.h"
 #include "shell/qt/qt_ui_thread.h"
 #include "shell/window_host.h"
 #include "spotify/jpeg_decoder.h"
@@ -37,17 +38,31 @@ public:
     void show() override;
     void hide() override;
     bool visible() const override;
+    void close() override;
     void postClose() override;
 
 private:
+    // Every close request, from the window manager, the program or the session: true when
+    // the window may close.
+    bool closeRequested();
+    // Shows the window at start, then lets a close posted before it through.
+    void showAtStart();
+    void watchSessionEnd();
+
     QApplication& app_;
     bool echoDebugLines_;
     QtUiThread ui_;
     QtDialogs dialogs_;
+    QtTray tray_;
     std::unique_ptr<Broadcaster> broadcaster_;
     std::unique_ptr<JpegDecoder> jpeg_;
     std::unique_ptr<UrlOpener> urlOpener_;
     std::unique_ptr<QtMainWindow> window_;
+    TfrmMain* form_ = nullptr;
+    bool quitting_ = false;
+    bool saidNoTray_ = false;
+    bool started_ = false;
+    bool closePostedEarly_ = false;
     Platform platform_;
     std::u16string title_;
 };

@@ -1,0 +1,83 @@
+// The tray icon and the close decision: closing the window hides it to the tray; only Quit,
+// answered Yes, ends the program.
+#include "shell/dialogs.h"
+#include "shell/frm_main.h"
+#include "shell/tray.h"
+#include "shell/window_host.h"
+
+#include <cstddef>
+
+namespace tb {
+
+namespace {
+
+// What the notification area takes, in UTF-16 code units, terminator not counted.
+constexpr std::size_t kToolTipMax = 127;
+constexpr std::size_t kBalloonTextMax = 255;
+constexpr std::size_t kBalloonTitleMax = 63;
+constexpr int kBalloonTimeout = 10;
+
+constexpr char kProgramIcon[] = "icon";
+
+// Cut to at most `max` code units; a surrogate pair the cut would split goes whole, so the
+// shell is never handed half a character.
+std::u16string cutTo(const std::u16string& text, std::size_t max) {
+    if (text.size() <= max)
+        return text;
+    std::size_t end = max;
+    if (end > 0 && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)
+        --end;
+    return text.substr(0, end);
+}
+
+} // namespace
+
+void TfrmMain::CreateTrayIcon() {
+    Tray& tray = *platform_.tray;
+    tray.setIcon(kProgramIcon);
+    tray.setToolTip(cutTo(platform_.app->title(), kToolTipMax));
+    tray.setHeadingCaption(u"Tunebeacon");
+    tray.setShowCaption(u"Show");
+    tray.setQuitCaption(u"Quit");
+    tray.setQuitShortcutText(u"Alt+F4");
+    tray.setHandlers(
+        {[this] { Show1Click(); }, [this] { Quit1Click(); }, [this] { TrayIcon1DblClick(); }});
+    tray.setVisible(true);
+}
+
+void TfrmMain::RemoveTrayIcon() {
+    Tray& tray = *platform_.tray;
+    tray.setVisible(false);
+    tray.setHandlers({});
+}
+
+bool TfrmMain::FormCloseQuery() {
+    if (WillClose)
+        return platform_.dialogs->askYesNo(CloseMsgBoxText, CloseMsgBoxTitle);
+
+    platform_.window->hide();
+    Tray& tray = *platform_.tray;
+    tray.setBalloonHint(cutTo(CloseBalloonHintText, kBalloonTextMax));
+    tray.setBalloonTitle(cutTo(CloseBalloonHintTitle, kBalloonTitleMax));
+    tray.setBalloonTimeout(kBalloonTimeout);
+    tray.setBalloonFlags(BalloonIcon::Info);
+    // The check box as it stands now decides, not the stored setting.
+    if (model_.get("chkShowBalloonHint").checked)
+        tray.showBalloonHint();
+    return false;
+}
+
+void TfrmMain::Show1Click() {
+    platform_.window->show();
+}
+
+void TfrmMain::TrayIcon1DblClick() {
+    platform_.window->show();
+}
+
+void TfrmMain::Quit1Click() {
+    WillClose = true;
+    platform_.window->close();
+}
+
+} // namespace tb

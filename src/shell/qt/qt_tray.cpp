@@ -1,0 +1,178 @@
+#include "shell/qt/qt_tray.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace tb {
+
+namespace {
+
+QString qs(const std::u16string& s) {
+    return QString::fromStdU16String(s);
+}
+
+// The Windows shell shows a balloon at least this long whatever it is asked for; Qt's own
+// balloon would take a short timeout literally and vanish before it could be read.
+constexpr int kMinimumBalloonTime = 10000;
+
+} // namespace
+
+QtTray::QtTray() {
+    heading_ = menu_.addAction(QString());
+    menu_.addSeparator();
+    show_ = menu_.addAction(QString());
+    quit_ = menu_.addAction(QString());
+    // The menu's choices run once it has closed, as a menu command does, so a handler that
+    // opens a modal box does not open it from inside the menu.
+    connect(
+        show_, &QAction::triggered, this,
+        [this] {
+            if (handlers_.onShow)
+                handlers_.onShow();
+        },
+        Qt::QueuedConnection);
+    connect(
+        quit_, &QAction::triggered, this,
+        [this] {
+            if (handlers_.onQuit)
+                handlers_.onQuit();
+        },
+        Qt::QueuedConnection);
+    icon_.setContextMenu(&menu_);
+    connect(&icon_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });
+}
+
+QtTray::~QtTray() {
+    icon_.hide();
+}
+
+bool QtTray::available() {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool QtTray::docking() const {
+    if (!icon_.isVisible())
+        return false;
+    // On X11 Qt draws the icon in a window of its own, which the notification area embeds
+    // and then exposes. A desktop that shows icons through D-Bus has no such window.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("QSystemTrayIconSys"))
+            return !(w->windowHandle() && w->windowHandle()->isExposed());
+    return false;
+}
+
+void QtTray::setIcon(const std::string& resource) {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/tunebeacon/%1-%2.png")
+                         .arg(QString::fromStdString(resource))
+                         .arg(size),
+                     QSize(size, size));
+    icon_.setIcon(icon);
+}
+
+void QtTray::setToolTip(const std::u16string& text) {
+    icon_.setToolTip(qs(text));
+}
+
+void QtTray::setVisible(bool visible) {
+    icon_.setVisible(visible);
+}
+
+void QtTray::setHeadingCaption(const std::u16string& caption) {
+    heading_->setText(qs(caption));
+}
+
+void QtTray::setShowCaption(const std::u16string& caption) {
+    show_->setText(qs(caption));
+}
+
+void QtTray::setQuitCaption(const std::u16string& caption) {
+    quitCaption_ = qs(caption);
+    updateQuitText();
+}
+
+void QtTray::setQuitShortcutText(const std::u16string& text) {
+    quitShortcut_ = qs(text);
+    updateQuitText();
+}
+
+void QtTray::updateQuitText() {
+    // Text after a tab is drawn in the menu's shortcut column without binding any key, so
+    // Alt+F4 stays the window manager's close.
+    quit_->setText(quitShortcut_.isEmpty() ? quitCaption_
+                                           : quitCaption_ + QLatin1Char('\t') + quitShortcut_);
+}
+
+void QtTray::setHandlers(TrayHandlers handlers) {
+    handlers_ = std::move(handlers);
+}
+
+void QtTray::setBalloonHint(const std::u16string& text) {
+    balloonText_ = qs(text);
+}
+
+void QtTray::setBalloonTitle(const std::u16string& title) {
+    balloonTitle_ = qs(title);
+}
+
+void QtTray::setBalloonTimeout(int ms) {
+    balloonTimeout_ = ms;
+}
+
+void QtTray::setBalloonFlags(BalloonIcon icon) {
+    switch (icon) {
+    case BalloonIcon::None:
+        balloonIcon_ = QSystemTrayIcon::NoIcon;
+        break;
+    case BalloonIcon::Info:
+        balloonIcon_ = QSystemTrayIcon::Information;
+        break;
+    case BalloonIcon::Warning:
+        balloonIcon_ = QSystemTrayIcon::Warning;
+        break;
+    case BalloonIcon::Error:
+        balloonIcon_ = QSystemTrayIcon::Critical;
+        break;
+    }
+}
+
+void QtTray::showBalloonHint() {
+    // A notification area shows no balloon without text; Qt would show the title alone.
+    if (balloonText_.isEmpty())
+        return;
+    icon_.showMessage(balloonTitle_, balloonText_, balloonIcon_,
+                      std::max(balloonTimeout_, kMinimumBalloonTime));
+}
+
+void QtTray::activated(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::DoubleClick) {
+        lastClick_ = QSystemTrayIcon::Unknown;
+        if (handlers_.onDoubleClick)
+            handlers_.onDoubleClick();
+        return;
+    }
+    // Qt reports double clicks of the left button only; the middle and right buttons count
+    // too, so their second click within the double-click time makes one.
+    if (reason != QSystemTrayIcon::MiddleClick && reason != QSystemTrayIcon::Context) {
+        lastClick_ = QSystemTrayIcon::Unknown;
+        return;
+    }
+    const bool second = lastClick_ == reason && sinceLastClick_.isValid() &&
+                        sinceLastClick_.elapsed() <= QApplication::doubleClickInterval();
+    if (second) {
+        lastClick_ = QSystemTrayIcon::Unknown;
+        if (handlers_.onDoubleClick)
+            handlers_.onDoubleClick();
+        return;
+    }
+    lastClick_ = reason;
+    sinceLastClick_.start();
+}
+
+} // namespace tb
