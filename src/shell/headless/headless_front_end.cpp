@@ -48,6 +48,12 @@ HeadlessFrontEnd::HeadlessFrontEnd() {
     platform_.http = http;
     platform_.jpeg = jpeg.get();
     platform_.urlOpener = &urlOpener;
+    platform_.makeRedirectListener = [this] {
+        auto made = std::make_unique<FakeRedirectListener>();
+        made->portTaken = listenerPortTaken;
+        listener = made.get();
+        return std::unique_ptr<RedirectListener>(std::move(made));
+    };
     platform_.makeRegistry = [this](auto) { return std::make_unique<MemoryRegistry>(settings); };
     platform_.tray = &tray;
 }

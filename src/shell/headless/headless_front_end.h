@@ -6,6 +6,7 @@
 #include "settings/registry_hive_file.h"
 #include "shell/dialogs.h"
 #include "shell/headless/fake_http_client.h"
+#include "shell/headless/fake_redirect_listener.h"
 #include "shell/headless/fake_ui_loop.h"
 #include "shell/headless/recording_tray.h"
 #include "shell/program_entry.h"
@@ -87,6 +88,9 @@ public:
     std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
     std::unique_ptr<JpegDecoder> jpeg = makePlatformJpegDecoder();
     RecordingUrlOpener urlOpener;
+    // The listener the window made last; it lives as long as the window.
+    FakeRedirectListener* listener = nullptr;
+    bool listenerPortTaken = false;
     RecordingTray tray;
     std::u16string styleAvailable = u"Luna";
     bool terminated = false;
