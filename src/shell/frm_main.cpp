@@ -62,6 +62,9 @@ bool TfrmMain::raise(std::string_view component, UiEvent event) {
         {"btnClearNP", UiEvent::Click, &TfrmMain::btnClearNPClick},
         {"btnCustomNP", UiEvent::Click, &TfrmMain::btnCustomNPClick},
         {"Button1", UiEvent::Click, &TfrmMain::Button1Click},
+        {"cbxLanguages", UiEvent::CloseUp, &TfrmMain::cbxLanguagesCloseUp},
+        {"cbxLanguages", UiEvent::Exit, &TfrmMain::cbxLanguagesExit},
+        {"btnDumpLanguage", UiEvent::Click, &TfrmMain::btnDumpLanguageClick},
     };
     if (!model_.contains(component))
         return false;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tb {
 
@@ -59,6 +60,13 @@ public:
 
     // Currently-playing poll.
     void UpdateTimerTimer();
+
+    // Language files.
+    void SetLanguage(const std::u16string& languageFile);
+    void ListFileDir(const std::u16string& Path, std::vector<std::u16string>& FileList);
+    void cbxLanguagesCloseUp();
+    void cbxLanguagesExit();
+    void btnDumpLanguageClick();
 
 private:
     // Blocks of the creation sequence owned by other subsystems.

@@ -8,6 +8,8 @@ class WindowHost;
 class UiThread;
 class Dialogs;
 class Broadcaster;
+class PrivateProfile;
+class DirectorySearch;
 
 struct Platform {
     Application* app = nullptr;
@@ -15,6 +17,8 @@ struct Platform {
     UiThread* ui = nullptr;
     Dialogs* dialogs = nullptr;
     Broadcaster* broadcaster = nullptr;
+    PrivateProfile* privateProfile = nullptr;
+    DirectorySearch* directorySearch = nullptr;
 };
 
 } // namespace tb

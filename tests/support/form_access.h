@@ -1,7 +1,10 @@
 // Read access to the window's private fields for tests.
 #pragma once
 
+#include "settings/registry.h"
 #include "shell/frm_main.h"
+
+#include <memory>
 
 namespace tb {
 
@@ -14,6 +17,13 @@ struct TfrmMainAccess {
     static const std::u16string& CloseMsgBoxTitle(const TfrmMain& f) { return f.CloseMsgBoxTitle; }
     static const std::u16string& AuthText(const TfrmMain& f) { return f.AuthText; }
     static const std::u16string& AuthTitle(const TfrmMain& f) { return f.AuthTitle; }
+    static void setLanguageAtStart(TfrmMain& f, std::u16string name) {
+        f.languageAtStart_ = std::move(name);
+    }
+    static void setCfgManager(TfrmMain& f, std::unique_ptr<Registry> r) {
+        f.cfgManager = std::move(r);
+    }
+    static void StartLanguage(TfrmMain& f) { f.StartLanguage(); }
 };
 
 } // namespace tb

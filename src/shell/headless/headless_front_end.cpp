@@ -44,6 +44,8 @@ HeadlessFrontEnd::HeadlessFrontEnd() {
     platform_.ui = &loop;
     platform_.dialogs = &dialogs;
     platform_.broadcaster = &broadcaster;
+    platform_.privateProfile = privateProfile_.get();
+    platform_.directorySearch = directorySearch_.get();
 }
 
 void HeadlessFrontEnd::postClose() {

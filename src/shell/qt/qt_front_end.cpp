@@ -22,6 +22,8 @@ QtFrontEnd::QtFrontEnd(QApplication& app, bool echoDebugLines)
     platform_.ui = &ui_;
     platform_.dialogs = &dialogs_;
     platform_.broadcaster = broadcaster_.get();
+    platform_.privateProfile = privateProfile_.get();
+    platform_.directorySearch = directorySearch_.get();
 }
 
 QtFrontEnd::~QtFrontEnd() { ui_.shutdown(); }

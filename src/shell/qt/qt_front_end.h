@@ -2,6 +2,8 @@
 // event loop as the user-interface thread.
 #pragma once
 
+#include "localization/directory_search.h"
+#include "localization/private_profile.h"
 #include "messenger/broadcaster.h"
 #include "shell/program_entry.h"
 #include "shell/qt/qt_dialogs.h"
@@ -43,6 +45,8 @@ private:
     QtUiThread ui_;
     QtDialogs dialogs_;
     std::unique_ptr<Broadcaster> broadcaster_;
+    std::unique_ptr<PrivateProfile> privateProfile_ = makePlatformPrivateProfile();
+    std::unique_ptr<DirectorySearch> directorySearch_ = makePlatformDirectorySearch();
     std::unique_ptr<QtMainWindow> window_;
     Platform platform_;
     std::u16string title_;
