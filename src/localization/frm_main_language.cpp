@@ -1,7 +1,123 @@
+// The window's language: the list of language files, applying one, storing the choice and
+// dumping the current texts.
 #include "shell/frm_main.h"
+
+#include "localization/directory_search.h"
+#include "localization/file_paths.h"
+#include "localization/language_list.h"
+#include "localization/language_texts.h"
+#include "localization/private_profile.h"
+#include "settings/registry.h"
+#include "shell/app_error.h"
+#include "shell/utf.h"
+#include "shell/window_host.h"
 
 namespace tb {
 
-void TfrmMain::StartLanguage() {}
+namespace {
+constexpr char16_t kFormSection[] = u"frmMain";
+constexpr char16_t kMiscSection[] = u"Misc";
+constexpr char16_t kTraySection[] = u"TrayMenu";
+} // namespace
+
+void TfrmMain::ListFileDir(const std::u16string& Path, std::vector<std::u16string>& FileList) {
+    for (auto& item : listLanguageItems(*platform_.directorySearch, Path))
+        FileList.push_back(std::move(item.text));
+}
+
+void TfrmMain::StartLanguage() {
+    auto items =
+        listLanguageItems(*platform_.directorySearch, languageFolder(platform_.app->exeName()));
+    // Only the items of the folder's own "." and ".." are taken off the top: a search that
+    // leaves those two out (or a root folder, which has none) keeps every language.
+    for (int i = 0; i < 2 && !items.empty() && items.front().folderEntry; ++i)
+        items.erase(items.begin());
+    std::vector<std::u16string> names;
+    for (auto& item : items)
+        names.push_back(std::move(item.text));
+    model_.setItems("cbxLanguages", names);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == languageAtStart_) {
+            model_.setItemIndex("cbxLanguages", static_cast<int>(i));
+            break;
+        }
+    }
+    SetLanguage(model_.comboText("cbxLanguages"));
+}
+
+void TfrmMain::SetLanguage(const std::u16string& languageFile) {
+    PrivateProfile& profile = *platform_.privateProfile;
+    const std::u16string file =
+        languageFilePath(platform_.app->exeName(), languageFile.empty() ? u"en-US" : languageFile);
+
+    std::vector<std::string> translated;
+    for (const auto& c : model_.components())
+        if (takesLanguageText(c))
+            translated.push_back(c.name);
+    for (const auto& name : translated)
+        model_.setCaption(name, profile.GetString(file, kFormSection, fromAscii(name), u""));
+
+    CloseBalloonHintText = profile.GetString(
+        file, kMiscSection, u"CloseBalloonHintText",
+        u"Tunebeacon is on your tray, if you wanna quit right click on the  tray icon and select "
+        u"Quit ");
+    CloseBalloonHintTitle =
+        profile.GetString(file, kMiscSection, u"CloseBalloonHintTitle", u"Running on tray");
+    CloseMsgBoxText = profile.GetString(file, kMiscSection, u"CloseMsgBoxText",
+                                        u"Are you sure that you want to quit Tunebeacon?");
+    CloseMsgBoxTitle =
+        profile.GetString(file, kMiscSection, u"CloseMsgBoxTitle", u"Quit Tunebeacon");
+    AuthText = profile.GetString(file, kMiscSection, u"AuthText", u"Authenticated with success!");
+    AuthTitle = profile.GetString(file, kMiscSection, u"AuthTitle", u"Authenticated");
+
+    const Component* group = model_.find("GroupBox1");
+    NowPlayingText = group ? group->caption : std::u16string();
+
+    const std::u16string show = profile.GetString(file, kTraySection, u"ShowOpt", u"Show");
+    const std::u16string quit = profile.GetString(file, kTraySection, u"QuitOpt", u"Quit");
+    if (model_.contains("Show1"))
+        model_.setCaption("Show1", show);
+    if (model_.contains("Quit1"))
+        model_.setCaption("Quit1", quit);
+}
+
+void TfrmMain::cbxLanguagesCloseUp() {
+    const std::u16string chosen = model_.comboText("cbxLanguages");
+    // The creation sequence makes the accessor; a window without one still applies the choice.
+    if (cfgManager) {
+        cfgManager->OpenKey(kSettingsKey, true);
+        try {
+            cfgManager->WriteString(u"Language", chosen);
+        } catch (...) {
+            cfgManager->CloseKey();
+            throw;
+        }
+        cfgManager->CloseKey();
+    }
+    SetLanguage(chosen);
+}
+
+void TfrmMain::cbxLanguagesExit() {
+    cbxLanguagesCloseUp();
+}
+
+void TfrmMain::btnDumpLanguageClick() {
+    PrivateProfile& profile = *platform_.privateProfile;
+    const std::u16string file = dumpFilePath(platform_.app->exeName());
+    auto write = [&](const char16_t* section, const std::u16string& key,
+                     const std::u16string& value) {
+        if (!profile.WriteString(file, section, key, value))
+            throw AppError(u"Unable to write to " + file);
+    };
+    for (const auto& c : model_.components())
+        if (auto text = dumpedText(c))
+            write(kFormSection, fromAscii(c.name), *text);
+    write(kMiscSection, u"CloseBalloonHintText", CloseBalloonHintText);
+    write(kMiscSection, u"CloseBalloonHintTitle", CloseBalloonHintTitle);
+    write(kMiscSection, u"CloseMsgBoxText", CloseMsgBoxText);
+    write(kMiscSection, u"CloseMsgBoxTitle", CloseMsgBoxTitle);
+    write(kMiscSection, u"AuthText", AuthText);
+    write(kMiscSection, u"AuthTitle", AuthTitle);
+}
 
 } // namespace tb

@@ -25,6 +25,8 @@ enum class Kind {
     Memo,
     Panel,
     Button,
+    PopupMenu, // not drawn on the window; the tray shows it
+    MenuItem,
 };
 
 enum class Align { None, Client, Top, Bottom };

@@ -80,6 +80,9 @@ bool TfrmMain::raise(std::string_view component, UiEvent event) {
         {"chkExternalAuth", UiEvent::Exit, &TfrmMain::chkExternalAuthExit},
         {"chkStartMinimized", UiEvent::Exit, &TfrmMain::chkStartMinimizedExit},
         {"chkShowBalloonHint", UiEvent::Exit, &TfrmMain::chkShowBalloonHintExit},
+        {"cbxLanguages", UiEvent::CloseUp, &TfrmMain::cbxLanguagesCloseUp},
+        {"cbxLanguages", UiEvent::Exit, &TfrmMain::cbxLanguagesExit},
+        {"btnDumpLanguage", UiEvent::Click, &TfrmMain::btnDumpLanguageClick},
     };
     if (!model_.contains(component))
         return false;

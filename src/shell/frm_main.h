@@ -14,6 +14,7 @@
 #include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tb {
 
@@ -88,6 +89,13 @@ public:
     void Show1Click();
     void TrayIcon1DblClick();
     void Quit1Click();
+
+    // Language files.
+    void SetLanguage(const std::u16string& languageFile);
+    void ListFileDir(const std::u16string& Path, std::vector<std::u16string>& FileList);
+    void cbxLanguagesCloseUp();
+    void cbxLanguagesExit();
+    void btnDumpLanguageClick();
 
 private:
     // Blocks of the creation sequence owned by other subsystems.

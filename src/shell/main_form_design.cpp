@@ -109,6 +109,13 @@ std::vector<Component> mainFormDesign() {
     v.push_back(make("btnDumpLanguage", Kind::Button, "Panel1", 0, 69, 128, 25, u"Dump Language File"));
     auto log = aligned("memDebug", Kind::Memo, "tabDebug", Align::Client);
     v.push_back(log);
+
+    // The tray icon's menu, attached to no control; the tray draws it from these.
+    v.push_back(make("PopupMenu1", Kind::PopupMenu, "", 0, 0, 0, 0));
+    v.push_back(make("Tunebeacon1", Kind::MenuItem, "PopupMenu1", 0, 0, 0, 0, u"Tunebeacon"));
+    v.push_back(make("N1", Kind::MenuItem, "PopupMenu1", 0, 0, 0, 0, u"-"));
+    v.push_back(make("Show1", Kind::MenuItem, "PopupMenu1", 0, 0, 0, 0, u"Show"));
+    v.push_back(make("Quit1", Kind::MenuItem, "PopupMenu1", 0, 0, 0, 0, u"Quit"));
     return v;
 }
 

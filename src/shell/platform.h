@@ -26,6 +26,8 @@ class Registry;
 using RegistryFactory = std::function<std::unique_ptr<Registry>(
     std::function<void(const std::u16string& message)> report)>;
 class Tray;
+class PrivateProfile;
+class DirectorySearch;
 
 struct Platform {
     Application* app = nullptr;
@@ -44,6 +46,8 @@ struct Platform {
     std::function<std::chrono::system_clock::time_point()> now;
     RegistryFactory makeRegistry;
     Tray* tray = nullptr;
+    PrivateProfile* privateProfile = nullptr;
+    DirectorySearch* directorySearch = nullptr;
 };
 
 } // namespace tb

@@ -1,7 +1,10 @@
 // Read access to the window's private fields for tests.
 #pragma once
 
+#include "settings/registry.h"
 #include "shell/frm_main.h"
+
+#include <memory>
 
 namespace tb {
 
@@ -23,6 +26,13 @@ struct TfrmMainAccess {
         f.CloseMsgBoxText = std::move(boxText);
         f.CloseMsgBoxTitle = std::move(boxTitle);
     }
+    static void setLanguageAtStart(TfrmMain& f, std::u16string name) {
+        f.languageAtStart_ = std::move(name);
+    }
+    static void setCfgManager(TfrmMain& f, std::unique_ptr<Registry> r) {
+        f.cfgManager = std::move(r);
+    }
+    static void StartLanguage(TfrmMain& f) { f.StartLanguage(); }
 };
 
 } // namespace tb

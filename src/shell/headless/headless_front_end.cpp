@@ -63,6 +63,8 @@ void HeadlessFrontEnd::close() {
         visible_ = false;
         terminate();
     }
+    platform_.privateProfile = privateProfile_.get();
+    platform_.directorySearch = directorySearch_.get();
 }
 
 void HeadlessFrontEnd::postClose() {

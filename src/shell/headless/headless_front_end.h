@@ -2,6 +2,8 @@
 // deterministic loop. Tests drive every handler through it without a display.
 #pragma once
 
+#include "localization/directory_search.h"
+#include "localization/private_profile.h"
 #include "messenger/broadcaster.h"
 #include "settings/registry_hive_file.h"
 #include "shell/dialogs.h"
@@ -114,8 +116,13 @@ public:
     void setRegistryFactory(RegistryFactory factory) {
         platform_.makeRegistry = std::move(factory);
     }
+    // Stand-ins for the language files' seams, for windows created after the call.
+    void setPrivateProfile(PrivateProfile* profile) { platform_.privateProfile = profile; }
+    void setDirectorySearch(DirectorySearch* search) { platform_.directorySearch = search; }
 
 private:
+    std::unique_ptr<PrivateProfile> privateProfile_ = makePlatformPrivateProfile();
+    std::unique_ptr<DirectorySearch> directorySearch_ = makePlatformDirectorySearch();
     Platform platform_;
     TfrmMain* form_ = nullptr;
     std::u16string title_;

@@ -39,6 +39,8 @@ QtFrontEnd::QtFrontEnd(QApplication& app, bool echoDebugLines)
     platform_.urlOpener = urlOpener_.get();
     platform_.makeRedirectListener = makePlatformRedirectListener;
     platform_.tray = &tray_;
+    platform_.privateProfile = privateProfile_.get();
+    platform_.directorySearch = directorySearch_.get();
 }
 
 QtFrontEnd::~QtFrontEnd() { ui_.shutdown(); }

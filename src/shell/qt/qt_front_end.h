@@ -2,6 +2,8 @@
 // event loop as the user-interface thread.
 #pragma once
 
+#include "localization/directory_search.h"
+#include "localization/private_profile.h"
 #include "messenger/broadcaster.h"
 #include "shell/program_entry.h"
 #include "shell/qt/qt_dialogs.h"
@@ -57,6 +59,8 @@ private:
     std::unique_ptr<Broadcaster> broadcaster_;
     std::unique_ptr<JpegDecoder> jpeg_;
     std::unique_ptr<UrlOpener> urlOpener_;
+    std::unique_ptr<PrivateProfile> privateProfile_ = makePlatformPrivateProfile();
+    std::unique_ptr<DirectorySearch> directorySearch_ = makePlatformDirectorySearch();
     std::unique_ptr<QtMainWindow> window_;
     TfrmMain* form_ = nullptr;
     bool quitting_ = false;

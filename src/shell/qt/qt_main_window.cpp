@@ -39,15 +39,22 @@ QFont designFont(int points, bool bold) {
     return font;
 }
 
-// A drop-down list that reports when its list closes, chosen or not.
+// A drop-down list that reports when its list closes, chosen or not. Qt closes the list
+// before it takes the chosen entry, so the report waits until the event is handled and
+// the selection (and the model) hold the choice.
 class CloseUpComboBox : public QComboBox {
 public:
     using QComboBox::QComboBox;
     std::function<void()> onCloseUp;
     void hidePopup() override {
         QComboBox::hidePopup();
-        if (onCloseUp)
-            onCloseUp();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (onCloseUp)
+                    onCloseUp();
+            },
+            Qt::QueuedConnection);
     }
 };
 
@@ -113,6 +120,8 @@ void QtMainWindow::build() {
     for (const auto& c : model_.components()) {
         QWidget* parent = c.parent.empty() ? this : containerFor(c.parent);
         QWidget* w = create(c, parent);
+        if (!w)
+            continue; // not drawn on the window
         widgets_[c.name] = w;
         if (!containers_.count(c.name))
             containers_[c.name] = w;
@@ -240,6 +249,9 @@ QWidget* QtMainWindow::create(const Component& c, QWidget* parent) {
     }
     case Kind::Button:
         return new QPushButton(qs(c.caption), parent);
+    case Kind::PopupMenu:
+    case Kind::MenuItem:
+        return nullptr;
     }
     return new QWidget(parent);
 }

@@ -1,0 +1,156 @@
+// Our own reader and writer of INI files, following the private-profile rules. Files with
+// a byte-order mark are read in its encoding; files without one as UTF-8 when they are
+// valid UTF-8 and as Windows-1252 (the ANSI code page the files come from) otherwise.
+// A rewritten file keeps its encoding; a new one is UTF-8. Every write replaces the file
+// through a temporary file and a rename, so a crash leaves the old file or the new one.
+#include "localization/private_profile.h"
+
+#include "localization/profile_text.h"
+#include "localization/text_encoding.h"
+#include "shell/utf.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tb {
+
+namespace {
+
+enum class Read { Ok, Missing, Failed };
+
+Read readFile(const std::string& path, std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? Read::Missing : Read::Failed;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return Read::Failed;
+    }
+    bytes.clear();
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return Read::Failed;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return Read::Ok;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A link to a language file is followed, so the rename replaces the file and not the link.
+std::string resolveLink(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// Writes bytes to a new file beside path and renames it over path. An existing file's
+// permission bits are kept; a new one gets the usual ones under the process's umask.
+bool replaceFile(const std::string& path, const std::string& bytes, const struct stat* existing) {
+    static std::atomic<unsigned> counter{0};
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + (slash == std::string::npos ? "/." : ".") + base + ".tmp" +
+               std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, bytes);
+    if (ok && existing)
+        ok = ::fchmod(fd, existing->st_mode & 07777) == 0;
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir); // the rename itself reaches the disk
+        ::close(dir);
+    }
+    return true;
+}
+
+class ProfileFiles : public PrivateProfile {
+public:
+    std::u16string GetString(const std::u16string& file, const std::u16string& section,
+                             const std::u16string& key,
+                             const std::u16string& defaultValue) override {
+        std::string bytes;
+        std::optional<std::u16string> value;
+        if (readFile(toUtf8(file), bytes) == Read::Ok)
+            value = findProfileValue(decodeText(bytes).text, section, key);
+        std::u16string out = value ? std::move(*value) : trimDefault(defaultValue);
+        if (out.size() > kProfileValueMax)
+            out.resize(kProfileValueMax);
+        return out;
+    }
+
+    bool WriteString(const std::u16string& file, const std::u16string& section,
+                     const std::u16string& key, const std::u16string& value) override {
+        const std::string path = resolveLink(toUtf8(file));
+        std::string bytes;
+        const Read read = readFile(path, bytes);
+        if (read == Read::Failed)
+            return false;
+        struct stat st {};
+        const bool exists = read == Read::Ok && ::stat(path.c_str(), &st) == 0;
+        // A read-only file stays as it is, as the rename would otherwise go around it.
+        if (exists && ::access(path.c_str(), W_OK) != 0)
+            return false;
+        DecodedText decoded = exists ? decodeText(bytes) : DecodedText{{}, TextEncoding::Utf8};
+        const std::u16string text = setProfileValue(decoded.text, section, key, value);
+        auto encoded = encodeText(text, decoded.encoding);
+        // A Windows-1252 file that takes a character it has no place for becomes UTF-8,
+        // which keeps every line's text.
+        if (!encoded)
+            encoded = encodeText(text, TextEncoding::Utf8);
+        return replaceFile(path, *encoded, exists ? &st : nullptr);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<PrivateProfile> makePlatformPrivateProfile() {
+    return std::make_unique<ProfileFiles>();
+}
+
+} // namespace tb

@@ -1,0 +1,167 @@
+#include "localization/profile_text.h"
+
+#include "localization/text_case.h"
+
+#include <vector>
+
+namespace tb {
+
+namespace {
+
+bool isBlank(char16_t c) {
+    // 0x1A is the end-of-file mark of old DOS editors, which the platform's reader skips too.
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' ||
+           c == 0x1A;
+}
+
+std::u16string_view trim(std::u16string_view s) {
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+struct Line {
+    std::u16string_view content; // without its line end
+    std::u16string_view end;     // "\r\n", "\n" or empty on a last line without one
+};
+
+std::vector<Line> splitLines(std::u16string_view text) {
+    std::vector<Line> lines;
+    while (!text.empty()) {
+        const size_t nl = text.find(u'\n');
+        if (nl == std::u16string_view::npos) {
+            lines.push_back({text, {}});
+            break;
+        }
+        const size_t endAt = nl > 0 && text[nl - 1] == u'\r' ? nl - 1 : nl;
+        lines.push_back({text.substr(0, endAt), text.substr(endAt, nl + 1 - endAt)});
+        text.remove_prefix(nl + 1);
+    }
+    return lines;
+}
+
+// The section name of a line "[name]" (up to its last "]"), or nothing for other lines.
+std::optional<std::u16string_view> sectionOf(std::u16string_view content) {
+    const auto t = trim(content);
+    if (t.empty() || t.front() != u'[')
+        return std::nullopt;
+    const size_t close = t.rfind(u']');
+    if (close == std::u16string_view::npos || close == 0)
+        return std::nullopt;
+    return trim(t.substr(1, close - 1));
+}
+
+struct KeyLine {
+    std::u16string_view key;
+    std::u16string_view value;
+};
+
+std::optional<KeyLine> keyOf(std::u16string_view content) {
+    const auto t = trim(content);
+    const size_t eq = t.find(u'=');
+    if (eq == std::u16string_view::npos)
+        return std::nullopt;
+    return KeyLine{trim(t.substr(0, eq)), trim(t.substr(eq + 1))};
+}
+
+struct Place {
+    size_t header = 0; // the section line
+    size_t end = 0;    // the line after the section's last
+    std::optional<size_t> key;
+};
+
+std::optional<Place> locate(const std::vector<Line>& lines, std::u16string_view section,
+                            std::u16string_view key) {
+    section = trim(section);
+    key = trim(key);
+    std::optional<Place> place;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (sectionOf(lines[i].content)) {
+            if (place)
+                break; // a later section of the same name is never looked at
+            if (equalsIgnoringCase(*sectionOf(lines[i].content), section))
+                place = Place{i, lines.size(), std::nullopt};
+            continue;
+        }
+        if (!place || place->key)
+            continue;
+        if (auto k = keyOf(lines[i].content); k && equalsIgnoringCase(k->key, key))
+            place->key = i;
+    }
+    if (place) {
+        place->end = place->header + 1;
+        while (place->end < lines.size() && !sectionOf(lines[place->end].content))
+            ++place->end;
+    }
+    return place;
+}
+
+} // namespace
+
+std::optional<std::u16string>
+findProfileValue(std::u16string_view text, std::u16string_view section, std::u16string_view key) {
+    const auto lines = splitLines(text);
+    const auto place = locate(lines, section, key);
+    if (!place || !place->key)
+        return std::nullopt;
+    auto value = keyOf(lines[*place->key].content)->value;
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return std::u16string(value);
+}
+
+std::u16string setProfileValue(std::u16string_view text, std::u16string_view section,
+                               std::u16string_view key, std::u16string_view value) {
+    auto lines = splitLines(text);
+    std::u16string_view newline = u"\r\n";
+    for (const auto& line : lines)
+        if (!line.end.empty()) {
+            newline = line.end;
+            break;
+        }
+    const auto place = locate(lines, section, key);
+    const std::u16string keyText = std::u16string(trim(key)) + u"=" + std::u16string(trim(value));
+    std::u16string replaced;
+    std::vector<std::u16string> added;
+    size_t insertAt = lines.size();
+    if (place && place->key) {
+        // The key keeps its spelling in the file.
+        const auto existing = keyOf(lines[*place->key].content)->key;
+        replaced = std::u16string(existing) + u"=" + std::u16string(trim(value));
+        lines[*place->key].content = replaced;
+    } else if (place) {
+        insertAt = place->end;
+        while (insertAt > place->header + 1 && trim(lines[insertAt - 1].content).empty())
+            --insertAt;
+        added.push_back(keyText);
+    } else {
+        added.push_back(u"[" + std::u16string(trim(section)) + u"]");
+        added.push_back(keyText);
+    }
+    std::u16string out;
+    out.reserve(text.size() + keyText.size() + section.size() + 8);
+    for (size_t i = 0; i <= lines.size(); ++i) {
+        if (i == insertAt) {
+            if (i > 0 && lines[i - 1].end.empty())
+                out += newline; // the last line had no line end of its own
+            for (const auto& a : added)
+                out += a + std::u16string(newline);
+        }
+        if (i < lines.size()) {
+            out += lines[i].content;
+            out += lines[i].end;
+        }
+    }
+    return out;
+}
+
+std::u16string trimDefault(std::u16string_view defaultValue) {
+    while (!defaultValue.empty() && defaultValue.back() == u' ')
+        defaultValue.remove_suffix(1);
+    return std::u16string(defaultValue);
+}
+
+} // namespace tb

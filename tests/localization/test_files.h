@@ -1,0 +1,59 @@
+// Files and folders for the language tests: fixtures from tests/data and a private
+// temporary folder per test.
+#pragma once
+
+#include "shell/utf.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace tb::test {
+
+inline std::filesystem::path dataPath(const std::string& name) {
+    const char* root = std::getenv("TUNEBEACON_TEST_DATA");
+    EXPECT_NE(root, nullptr) << "TUNEBEACON_TEST_DATA is not set";
+    return std::filesystem::path(root ? root : ".") / "localization" / name;
+}
+
+inline std::string readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::u16string u16(const std::filesystem::path& path) {
+    return fromUtf8(path.string());
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tb-lang-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace tb::test
