@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/utf.h"
+#include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,7 @@
 namespace tb::test {
 
 inline std::filesystem::path dataPath(const std::string& name) {
-    const char* root = std::getenv("TUNEBEACON_TEST_DATA");
-    EXPECT_NE(root, nullptr) << "TUNEBEACON_TEST_DATA is not set";
-    return std::filesystem::path(root ? root : ".") / "localization" / name;
+    return std::filesystem::path(testDataPath("localization")) / name;
 }
 
 inline std::string readBytes(const std::filesystem::path& path) {

@@ -24,6 +24,7 @@ struct Started {
     bool hasDebugLog = false;
 
     explicit Started(const std::u16string& firstArgument) {
+        frontEnd.setExeName(u"" TUNEBEACON_SOURCE_DIR u"/tunebeacon");
         frontEnd.whileRunning = [this](TfrmMain& form) {
             pages = form.model().pages();
             activePage = form.model().activePage();
@@ -44,7 +45,9 @@ TEST(StartUp, DebugModeKeepsTheDebugPageAndLogsTheCreationSequence) {
     EXPECT_EQ(std::vector<std::u16string>(s.log.begin(), s.log.begin() + 4),
               (std::vector<std::u16string>{u"Initialization", u"Loading Config",
                                            u"Starting Redirect Interface", u"Executing Auth"}));
-    EXPECT_TRUE(s.frontEnd.visible());
+    // A first start stores StartMinimized 1: the window is shown, then goes to the tray.
+    EXPECT_EQ(s.frontEnd.closeRequests, 1);
+    EXPECT_FALSE(s.frontEnd.visible());
 }
 
 TEST(StartUp, WithoutDebugModeTheDebugPageAndEverythingOnItIsGone) {

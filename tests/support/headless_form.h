@@ -11,6 +11,8 @@ namespace tb {
 struct HeadlessForm {
     explicit HeadlessForm(bool debug = true,
                           const std::function<void(HeadlessFrontEnd&)>& configure = {}) {
+        // The shipped language files sit in lang/ beside this stand-in for the program.
+        frontEnd.setExeName(u"" TUNEBEACON_SOURCE_DIR u"/tunebeacon");
         if (configure)
             configure(frontEnd);
         frontEnd.setTitle(u"Tunebeacon by Marlowick");

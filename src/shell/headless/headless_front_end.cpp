@@ -56,6 +56,8 @@ HeadlessFrontEnd::HeadlessFrontEnd() {
     };
     platform_.makeRegistry = [this](auto) { return std::make_unique<MemoryRegistry>(settings); };
     platform_.tray = &tray;
+    platform_.privateProfile = privateProfile_.get();
+    platform_.directorySearch = directorySearch_.get();
 }
 
 void HeadlessFrontEnd::close() {
@@ -63,8 +65,6 @@ void HeadlessFrontEnd::close() {
         visible_ = false;
         terminate();
     }
-    platform_.privateProfile = privateProfile_.get();
-    platform_.directorySearch = directorySearch_.get();
 }
 
 void HeadlessFrontEnd::postClose() {

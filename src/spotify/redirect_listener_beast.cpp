@@ -1,0 +1,379 @@
+#include "spotify/redirect_listener_beast.h"
+
+#include "shell/app_error.h"
+#include "spotify/latin1_page.h"
+#include "spotify/listening_socket.h"
+#include "spotify/request_params.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+// Stopping without waiting for the user-interface thread
+//
+// A handler hands its work to the user-interface thread and waits for it there, and that
+// same thread stops the listener on the first poll tick. So stop() must never wait for a
+// connection whose handler has begun. Every connection thread passes one gate, under
+// Shared::mutex, between reading its request and calling the handler:
+// - Before the gate a connection is listed in Shared::reading. stop() sets Shared::stopping,
+//   stops the io_context of each listed connection (which ends its read at once), and then
+//   waits only until that list is empty. Such a connection never calls the handler.
+// - The gate lets nothing through once stopping is set.
+// - Past the gate nothing waits for a connection: its thread is detached and, through shared
+//   pointers, owns all it uses (the handler, its socket and its own io_context), so it writes
+//   its answer after stop() has returned, even after the listener is gone; its answer
+//   time-out bounds its life once the handler has returned.
+// The accepting threads never call the handler: stop() stops and joins them, which closes
+// the port before stop() returns.
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace tb {
+
+namespace redirect_detail {
+
+// One accepted connection. Its own io_context, run only by its own thread, gives it
+// time-outs and lets stop() interrupt it without any other thread's help.
+struct Connection {
+    asio::io_context io;
+    beast::tcp_stream stream{io};
+    beast::flat_buffer buffer;
+    http::request_parser<http::string_body> parser;
+    bool requestRead = false;
+    beast::error_code readError;
+};
+
+struct Shared {
+    RedirectListener::Handler handler;
+    RedirectListenerLimits limits;
+    std::mutex mutex;
+    std::condition_variable readingEnded;
+    bool stopping = false;
+    std::size_t connections = 0;   // threads serving a connection
+    std::set<Connection*> reading; // those before the gate
+};
+
+struct Acceptor {
+    asio::io_context io;
+    tcp::acceptor acceptor{io};
+    asio::steady_timer retry{io};
+    std::thread thread;
+};
+
+} // namespace redirect_detail
+
+namespace {
+
+using namespace redirect_detail;
+
+constexpr char16_t kPortTaken[] = u"Could not bind socket. Address and port are already in use.";
+
+std::string_view view(beast::string_view s) {
+    return {s.data(), s.size()};
+}
+
+void runQuietly(asio::io_context& io) {
+    for (;;) {
+        try {
+            io.run();
+            return;
+        } catch (...) {
+            // A completion that failed ends only its own chain of work.
+        }
+    }
+}
+
+void closeSocket(tcp::socket& socket) {
+    beast::error_code ignored;
+    socket.close(ignored);
+}
+
+// Read errors that still deserve an answer; none when there is nobody to answer.
+std::optional<http::status> refusalFor(const beast::error_code& ec) {
+    if (ec == http::error::body_limit)
+        return http::status::payload_too_large;
+    if (ec == http::error::header_limit)
+        return http::status::request_header_fields_too_large;
+    if (ec == http::error::end_of_stream || ec == http::error::partial_message)
+        return std::nullopt;
+    if (ec.category() == make_error_code(http::error::bad_target).category())
+        return http::status::bad_request;
+    return std::nullopt; // the connection failed or timed out
+}
+
+std::optional<std::u16string> runHandler(const Shared& shared,
+                                         const http::request<http::string_body>& request) {
+    const auto verb = request.method();
+    if (!shared.handler ||
+        (verb != http::verb::get && verb != http::verb::head && verb != http::verb::post))
+        return std::nullopt;
+    try {
+        return shared.handler(requestParams(view(request.method_string()), view(request.target()),
+                                            view(request[http::field::content_type]),
+                                            request.body()));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+http::response<http::string_body>
+makeAnswer(http::status status, const std::optional<std::u16string>& content, bool headersOnly) {
+    http::response<http::string_body> answer{status, 11};
+    answer.set(http::field::connection, "close");
+    std::string body;
+    if (content) {
+        answer.set(http::field::content_type, "text/html; charset=ISO-8859-1");
+        body = toLatin1Page(*content);
+    }
+    answer.content_length(body.size());
+    if (!headersOnly)
+        answer.body() = std::move(body);
+    return answer;
+}
+
+void readRequest(const RedirectListenerLimits& limits, Connection& c) {
+    c.parser.header_limit(static_cast<std::uint32_t>(
+        std::min<std::size_t>(limits.maxHeaderBytes, std::numeric_limits<std::uint32_t>::max())));
+    c.parser.body_limit(limits.maxBodyBytes);
+    c.stream.expires_after(limits.requestTimeout);
+    http::async_read(c.stream, c.buffer, c.parser, [&c](beast::error_code ec, std::size_t) {
+        c.readError = ec;
+        c.requestRead = true;
+    });
+    runQuietly(c.io); // returns early when stop() stops this io_context
+}
+
+// Past the gate the connection leaves the list stop() waits for; false, staying listed, when
+// the listener is stopping.
+bool passGate(Shared& shared, Connection& c) {
+    std::lock_guard lock(shared.mutex);
+    if (shared.stopping)
+        return false;
+    shared.reading.erase(&c);
+    return true;
+}
+
+void answer(const Shared& shared, Connection& c) {
+    std::optional<http::response<http::string_body>> answer;
+    if (c.requestRead && !c.readError) {
+        const auto& request = c.parser.get();
+        answer = makeAnswer(http::status::ok, runHandler(shared, request),
+                            request.method() == http::verb::head);
+    } else if (const auto status = c.requestRead ? refusalFor(c.readError) : std::nullopt) {
+        answer = makeAnswer(*status, std::nullopt, false);
+    }
+    if (!answer)
+        return;
+    c.stream.expires_after(shared.limits.answerTimeout);
+    http::async_write(c.stream, *answer, [](beast::error_code, std::size_t) {});
+    c.io.restart();
+    runQuietly(c.io);
+    beast::error_code ignored;
+    c.stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+}
+
+void serve(std::shared_ptr<Shared> shared, std::shared_ptr<Connection> c) {
+    try {
+        readRequest(shared->limits, *c);
+        if (passGate(*shared, *c))
+            answer(*shared, *c);
+    } catch (...) {
+        // Out of memory and the like: this connection ends unanswered.
+    }
+    closeSocket(c->stream.socket()); // before stop() can see the connection gone
+    std::lock_guard lock(shared->mutex);
+    shared->reading.erase(c.get());
+    --shared->connections;
+    shared->readingEnded.notify_all();
+}
+
+void admit(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Connection>& c) {
+    bool admitted = false;
+    {
+        std::lock_guard lock(shared->mutex);
+        if (!shared->stopping && shared->connections < shared->limits.maxConnections) {
+            ++shared->connections;
+            shared->reading.insert(c.get());
+            admitted = true;
+        }
+    }
+    if (admitted) {
+        try {
+            std::thread(serve, shared, c).detach();
+            return;
+        } catch (const std::system_error&) {
+            std::lock_guard lock(shared->mutex);
+            --shared->connections;
+            shared->reading.erase(c.get());
+            shared->readingEnded.notify_all();
+        }
+    }
+    closeSocket(c->stream.socket());
+}
+
+void acceptNext(const std::shared_ptr<Shared>& shared, Acceptor& a);
+
+// Out of descriptors or memory: try again shortly rather than spin or stop accepting.
+void acceptLater(const std::shared_ptr<Shared>& shared, Acceptor& a) {
+    a.retry.expires_after(std::chrono::milliseconds(100));
+    a.retry.async_wait([shared, &a](beast::error_code ec) {
+        if (!ec)
+            acceptNext(shared, a);
+    });
+}
+
+void acceptNext(const std::shared_ptr<Shared>& shared, Acceptor& a) {
+    std::shared_ptr<Connection> c;
+    try {
+        c = std::make_shared<Connection>();
+    } catch (const std::exception&) {
+        acceptLater(shared, a);
+        return;
+    }
+    a.acceptor.async_accept(c->stream.socket(), [shared, &a, c](beast::error_code ec) {
+        if (ec == asio::error::operation_aborted)
+            return;
+        if (ec) {
+            acceptLater(shared, a);
+            return;
+        }
+        admit(shared, c);
+        acceptNext(shared, a);
+    });
+}
+
+// Opens, binds and listens; on an error the acceptor is left closed.
+beast::error_code listenOn(tcp::acceptor& acceptor, const tcp::endpoint& endpoint) {
+    beast::error_code ec;
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec)
+        prepareListeningSocket(acceptor, ec);
+    if (!ec)
+        acceptor.bind(endpoint, ec);
+    if (!ec)
+        acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        beast::error_code ignored;
+        acceptor.close(ignored);
+    }
+    return ec;
+}
+
+bool noIpv6(const beast::error_code& ec) {
+    namespace errc = boost::system::errc;
+    return ec == errc::address_family_not_supported || ec == errc::address_not_available ||
+           ec == errc::protocol_not_supported;
+}
+
+void halt(Shared& shared, std::vector<std::unique_ptr<Acceptor>>& acceptors) {
+    {
+        std::lock_guard lock(shared.mutex);
+        shared.stopping = true;
+        for (auto* c : shared.reading)
+            c->io.stop();
+    }
+    for (auto& a : acceptors)
+        a->io.stop();
+    for (auto& a : acceptors)
+        if (a->thread.joinable())
+            a->thread.join();
+    acceptors.clear();
+    std::unique_lock lock(shared.mutex);
+    shared.readingEnded.wait(lock, [&] { return shared.reading.empty(); });
+}
+
+} // namespace
+
+BeastRedirectListener::BeastRedirectListener(RedirectListenerLimits limits) : limits_(limits) {}
+
+BeastRedirectListener::~BeastRedirectListener() {
+    stop();
+}
+
+void BeastRedirectListener::setHandler(Handler handler) {
+    std::lock_guard life(lifecycle_);
+    handler_ = std::move(handler);
+}
+
+void BeastRedirectListener::start(std::uint16_t port) {
+    std::lock_guard life(lifecycle_);
+    if (shared_)
+        return;
+    std::vector<std::unique_ptr<Acceptor>> acceptors;
+    std::uint16_t bound = 0;
+    // With port 0 the IPv6 side must take the port the system chose for IPv4, which may be
+    // taken there by chance: then choose again.
+    for (int attempt = 0;; ++attempt) {
+        acceptors.clear();
+        auto v4 = std::make_unique<Acceptor>();
+        beast::error_code ec = listenOn(v4->acceptor, {asio::ip::address_v4::loopback(), port});
+        const std::uint16_t chosen = ec ? 0 : v4->acceptor.local_endpoint(ec).port();
+        if (ec)
+            throw AppError(kPortTaken);
+        acceptors.push_back(std::move(v4));
+        auto v6 = std::make_unique<Acceptor>();
+        ec = listenOn(v6->acceptor, {asio::ip::address_v6::loopback(), chosen});
+        if (!ec)
+            acceptors.push_back(std::move(v6));
+        if (!ec || noIpv6(ec)) {
+            bound = chosen;
+            break;
+        }
+        if (port != 0 || ec != asio::error::address_in_use || attempt == 4)
+            throw AppError(kPortTaken);
+    }
+
+    auto shared = std::make_shared<Shared>();
+    shared->handler = handler_;
+    shared->limits = limits_;
+    try {
+        for (auto& a : acceptors) {
+            acceptNext(shared, *a);
+            a->thread = std::thread([&io = a->io] { runQuietly(io); });
+        }
+    } catch (...) {
+        halt(*shared, acceptors);
+        throw;
+    }
+    shared_ = std::move(shared);
+    acceptors_ = std::move(acceptors);
+    port_ = bound;
+}
+
+void BeastRedirectListener::stop() {
+    std::lock_guard life(lifecycle_);
+    if (!shared_)
+        return;
+    halt(*shared_, acceptors_);
+    shared_.reset();
+    port_ = 0;
+}
+
+bool BeastRedirectListener::active() const {
+    return port_ != 0;
+}
+
+std::uint16_t BeastRedirectListener::port() const {
+    return port_;
+}
+
+std::unique_ptr<RedirectListener> makePlatformRedirectListener() {
+    return std::make_unique<BeastRedirectListener>();
+}
+
+} // namespace tb

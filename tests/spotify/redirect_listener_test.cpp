@@ -1,0 +1,497 @@
+#include "spotify/redirect_listener_beast.h"
+
+#include "shell/app_error.h"
+#include "shell/headless/fake_ui_loop.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace tb {
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+
+// Generous limits that only catch a hang; no test depends on timing.
+constexpr auto kHang = 20s;
+
+// One raw connection to the listener, as a browser or a hostile visitor would make it.
+class Client {
+public:
+    explicit Client(const tcp::endpoint& endpoint) : socket_(io_) { socket_.connect(endpoint); }
+
+    void send(std::string_view bytes) {
+        boost::system::error_code ignored;
+        asio::write(socket_, asio::buffer(bytes.data(), bytes.size()), ignored);
+    }
+
+    // All bytes until the listener closes the connection; none when it is still open after
+    // the limit.
+    std::optional<std::string> readToEnd(std::chrono::steady_clock::duration limit = kHang) {
+        std::string bytes;
+        bool ended = false;
+        asio::async_read(socket_, asio::dynamic_buffer(bytes),
+                         [&](boost::system::error_code, std::size_t) { ended = true; });
+        io_.restart();
+        io_.run_for(limit);
+        if (!ended) {
+            socket_.close();
+            io_.restart();
+            io_.run();
+            return std::nullopt;
+        }
+        return bytes;
+    }
+
+private:
+    asio::io_context io_;
+    tcp::socket socket_;
+};
+
+// An answer taken apart; header names in lower case.
+struct Reply {
+    std::string statusLine;
+    std::map<std::string, std::string> headers;
+    std::string body;
+
+    explicit Reply(const std::string& raw) {
+        const auto end = raw.find("\r\n\r\n");
+        if (end == std::string::npos) {
+            statusLine = raw;
+            return;
+        }
+        body = raw.substr(end + 4);
+        std::size_t at = 0;
+        for (bool first = true; at < end; first = false) {
+            auto next = raw.find("\r\n", at);
+            const auto line = raw.substr(at, next - at);
+            at = next + 2;
+            if (first) {
+                statusLine = line;
+                continue;
+            }
+            const auto colon = line.find(':');
+            std::string name = line.substr(0, colon);
+            for (auto& ch : name)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            const auto value = colon == std::string::npos ? std::string::npos
+                                                          : line.find_first_not_of(' ', colon + 1);
+            headers[name] = value == std::string::npos ? "" : line.substr(value);
+        }
+    }
+    bool has(const std::string& name) const { return headers.count(name) != 0; }
+};
+
+std::optional<std::string> roundTrip(const tcp::endpoint& endpoint, std::string_view request) {
+    Client client(endpoint);
+    client.send(request);
+    return client.readToEnd();
+}
+
+std::string get(std::string_view target) {
+    return "GET " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
+bool ipv6Loopback() {
+    asio::io_context io;
+    tcp::acceptor probe(io);
+    boost::system::error_code ec;
+    probe.open(tcp::v6(), ec);
+    if (!ec)
+        probe.bind({asio::ip::address_v6::loopback(), 0}, ec);
+    return !ec;
+}
+
+bool refused(const tcp::endpoint& endpoint) {
+    asio::io_context io;
+    tcp::socket socket(io);
+    boost::system::error_code ec;
+    socket.connect(endpoint, ec);
+    return ec == asio::error::connection_refused;
+}
+
+// Runs the hand-overs waiting for the test's thread, which plays the user-interface thread,
+// until the condition holds.
+bool pumpUntil(FakeUiLoop& ui, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kHang;
+    while (std::chrono::steady_clock::now() < deadline) {
+        ui.runPending();
+        if (done())
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+template <typename T> bool ready(const std::future<T>& f) {
+    return f.wait_for(0s) == std::future_status::ready;
+}
+
+// stop() called the way the user-interface thread calls it: nothing is pumped until it
+// returns. False when it did not return; the hand-overs are then run so the test can end.
+bool stopsWithoutPumping(RedirectListener& listener, FakeUiLoop& ui) {
+    auto stopped = std::async(std::launch::async, [&] { listener.stop(); });
+    if (stopped.wait_for(kHang) == std::future_status::ready)
+        return true;
+    pumpUntil(ui, [&] { return ready(stopped); });
+    return false;
+}
+
+class RedirectListenerTest : public ::testing::Test {
+protected:
+    void start(RedirectListenerLimits limits = {}) {
+        listener = std::make_unique<BeastRedirectListener>(limits);
+        listener->setHandler([this](const Params& params) {
+            std::lock_guard lock(mutex);
+            calls.push_back(params);
+            if (throws)
+                throw AppError(u"REST request failed: test");
+            return page;
+        });
+        listener->start(0);
+        ASSERT_TRUE(listener->active());
+        ASSERT_NE(listener->port(), 0);
+    }
+    tcp::endpoint v4() const { return {asio::ip::address_v4::loopback(), listener->port()}; }
+    tcp::endpoint v6() const { return {asio::ip::address_v6::loopback(), listener->port()}; }
+    std::vector<Params> handlerCalls() {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+
+    std::unique_ptr<BeastRedirectListener> listener;
+    std::optional<std::u16string> page = u"<p>Caf\u00e9 \u20ac</p>";
+    std::atomic<bool> throws = false;
+    std::mutex mutex;
+    std::vector<Params> calls;
+};
+
+TEST_F(RedirectListenerTest, AnswersThePageInIso88591AndClosesTheConnection) {
+    start();
+    const auto raw = roundTrip(v4(), get("/?code=abc"));
+    ASSERT_TRUE(raw);
+    const Reply reply(*raw);
+    EXPECT_EQ(reply.statusLine, "HTTP/1.1 200 OK");
+    EXPECT_EQ(reply.headers.at("content-type"), "text/html; charset=ISO-8859-1");
+    EXPECT_EQ(reply.headers.at("connection"), "close");
+    EXPECT_EQ(reply.body, "<p>Caf\xe9 &#8364;</p>");
+    EXPECT_EQ(reply.headers.at("content-length"), std::to_string(reply.body.size()));
+    EXPECT_EQ(handlerCalls(), std::vector<Params>{{u"code=abc"}});
+}
+
+TEST_F(RedirectListenerTest, MethodDecidesWhetherTheHandlerRunsAndWhatIsSent) {
+    start();
+    const std::string pageBytes = "<p>Caf\xe9 &#8364;</p>";
+    const struct {
+        std::string request;
+        bool handled;
+        bool body;
+    } cases[] = {
+        {get("/?code=1"), true, true},
+        {"HEAD /?code=1 HTTP/1.1\r\nHost: x\r\n\r\n", true, false},
+        {"POST /?code=1 HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", true, true},
+        {"PUT /?code=1 HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", false, false},
+        {"DELETE /?code=1 HTTP/1.1\r\nHost: x\r\n\r\n", false, false},
+        {"OPTIONS /?code=1 HTTP/1.1\r\nHost: x\r\n\r\n", false, false},
+        {"get /?code=1 HTTP/1.1\r\nHost: x\r\n\r\n", false, false},
+    };
+    for (const auto& c : cases) {
+        const auto before = handlerCalls().size();
+        const auto raw = roundTrip(v4(), c.request);
+        ASSERT_TRUE(raw) << c.request;
+        const Reply reply(*raw);
+        EXPECT_EQ(reply.statusLine, "HTTP/1.1 200 OK") << c.request;
+        EXPECT_EQ(reply.headers.at("connection"), "close") << c.request;
+        EXPECT_EQ(handlerCalls().size(), before + (c.handled ? 1 : 0)) << c.request;
+        EXPECT_EQ(reply.has("content-type"), c.handled) << c.request;
+        EXPECT_EQ(reply.headers.at("content-length"),
+                  std::to_string(c.handled ? pageBytes.size() : 0))
+            << c.request;
+        EXPECT_EQ(reply.body, c.body ? pageBytes : "") << c.request;
+    }
+}
+
+TEST_F(RedirectListenerTest, NoPageOrAFailingHandlerGivesTheEmptyAnswer) {
+    page.reset();
+    start();
+    for (bool fail : {false, true}) {
+        throws = fail;
+        const auto raw = roundTrip(v4(), get("/favicon.ico"));
+        ASSERT_TRUE(raw);
+        const Reply reply(*raw);
+        EXPECT_EQ(reply.statusLine, "HTTP/1.1 200 OK");
+        EXPECT_FALSE(reply.has("content-type"));
+        EXPECT_EQ(reply.headers.at("content-length"), "0");
+        EXPECT_EQ(reply.headers.at("connection"), "close");
+        EXPECT_EQ(reply.body, "");
+    }
+    EXPECT_EQ(handlerCalls().size(), 2u);
+}
+
+TEST_F(RedirectListenerTest, HandlerGetsQueryAndFormBodyOnItsOwnThread) {
+    std::thread::id handlerThread;
+    listener = std::make_unique<BeastRedirectListener>();
+    listener->setHandler([&](const Params& params) {
+        handlerThread = std::this_thread::get_id();
+        std::lock_guard lock(mutex);
+        calls.push_back(params);
+        return std::optional<std::u16string>();
+    });
+    listener->start(0);
+    const std::string body = "code=a%2Bb+c&x";
+    ASSERT_TRUE(roundTrip(v4(), "POST /any/path?state=%C3%A9 HTTP/1.1\r\nHost: x\r\n"
+                                "Content-Type: application/x-www-form-urlencoded\r\n"
+                                "Content-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body));
+    EXPECT_EQ(handlerCalls(), (std::vector<Params>{{u"state=\u00e9", u"code=a+b c", u"x"}}));
+    EXPECT_NE(handlerThread, std::this_thread::get_id());
+}
+
+TEST_F(RedirectListenerTest, AnswersOnIpv4AndIpv6Loopback) {
+    start();
+    ASSERT_TRUE(roundTrip(v4(), get("/?code=4")));
+    if (!ipv6Loopback())
+        GTEST_SKIP() << "no IPv6 loopback here";
+    ASSERT_TRUE(roundTrip(v6(), get("/?code=6")));
+    EXPECT_EQ(handlerCalls(), (std::vector<Params>{{u"code=4"}, {u"code=6"}}));
+}
+
+TEST_F(RedirectListenerTest, ASecondListenerOnTheSamePortFindsItTaken) {
+    start();
+    BeastRedirectListener second;
+    try {
+        second.start(listener->port());
+        FAIL() << "a second listener took the port";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), u"Could not bind socket. Address and port are already in use.");
+    }
+    EXPECT_FALSE(second.active());
+    EXPECT_EQ(second.port(), 0);
+    const auto raw = roundTrip(v4(), get("/?code=1"));
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(Reply(*raw).statusLine, "HTTP/1.1 200 OK");
+}
+
+TEST_F(RedirectListenerTest, PortTakenOnIpv6AloneLeavesNothingListening) {
+    if (!ipv6Loopback())
+        GTEST_SKIP() << "no IPv6 loopback here";
+    asio::io_context io;
+    tcp::acceptor squatter(io);
+    squatter.open(tcp::v6());
+    squatter.bind({asio::ip::address_v6::loopback(), 0});
+    squatter.listen();
+    const auto port = squatter.local_endpoint().port();
+
+    BeastRedirectListener listener;
+    EXPECT_THROW(listener.start(port), AppError);
+    EXPECT_FALSE(listener.active());
+    EXPECT_TRUE(refused({asio::ip::address_v4::loopback(), port}));
+}
+
+TEST_F(RedirectListenerTest, StopClosesThePortAndIsHarmlessBeforeStartAndTwice) {
+    BeastRedirectListener idle;
+    idle.stop();
+    EXPECT_FALSE(idle.active());
+
+    start();
+    ASSERT_TRUE(roundTrip(v4(), get("/?code=1"))); // leaves a closed connection behind
+    const auto port = listener->port();
+    listener->stop();
+    listener->stop();
+    EXPECT_FALSE(listener->active());
+    EXPECT_EQ(listener->port(), 0);
+    EXPECT_TRUE(refused({asio::ip::address_v4::loopback(), port}));
+
+    BeastRedirectListener next; // a program started again right away
+    EXPECT_NO_THROW(next.start(port));
+    EXPECT_TRUE(next.active());
+}
+
+TEST_F(RedirectListenerTest, AStalledRequestIsClosedUnansweredAfterItsTimeOut) {
+    RedirectListenerLimits limits;
+    limits.requestTimeout = 200ms;
+    start(limits);
+    Client stalled(v4());
+    stalled.send("GET /?code=1 HTTP/1.1\r\nHost: x\r\n");
+    EXPECT_EQ(stalled.readToEnd(), "");
+    EXPECT_TRUE(handlerCalls().empty());
+}
+
+TEST_F(RedirectListenerTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+    RedirectListenerLimits limits;
+    limits.maxConnections = 2;
+    limits.requestTimeout = 60s;
+    start(limits);
+    auto first = std::make_unique<Client>(v4());
+    Client second(v4());
+    first->send("GET / HTTP/1.1\r\n");
+    EXPECT_EQ(roundTrip(v4(), get("/?code=over")), "") << "closed without an answer";
+
+    first.reset(); // frees a place once the listener sees it go
+    bool answered = false;
+    for (int i = 0; i < 1000 && !answered; ++i) {
+        answered = !roundTrip(v4(), get("/?code=later")).value_or("").empty();
+        if (!answered)
+            std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(handlerCalls(), std::vector<Params>{{u"code=later"}});
+}
+
+TEST_F(RedirectListenerTest, MalformedSlowAndOversizedRequestsLeaveItServing) {
+    RedirectListenerLimits limits;
+    limits.maxHeaderBytes = 1024;
+    limits.maxBodyBytes = 2048;
+    limits.requestTimeout = 60s; // the stalled ones stay until stop()
+    start(limits);
+
+    std::vector<std::unique_ptr<Client>> stalled;
+    for (int i = 0; i < 8; ++i) {
+        stalled.push_back(std::make_unique<Client>(v4()));
+        stalled.back()->send(i % 2 ? "GET /?code=slow HTTP/1.1\r\nHost: x\r\n" : "POST / HT");
+    }
+    for (int i = 0; i < 8; ++i)
+        Client(v4()).send(i % 2 ? "GET /?code=cut HTTP/1.1\r\nHo" : "");
+
+    const struct {
+        std::string request;
+        const char* status;
+    } cases[] = {
+        {"HELLO\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"GET /?code=1 HTTP/1.1\r\nNo colon here\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"GET /?code=1 HTTP/9.9\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"GET /?code=1 HTTP/1.1\r\nX: " + std::string(4000, 'x') + "\r\n\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+        {"POST /?code=1 HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Content-Length: 100000\r\n\r\ncode=2",
+         "HTTP/1.1 413 Payload Too Large"},
+        {"POST /?code=1 HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1000\r\n" +
+             std::string(4096, 'x') + "\r\n0\r\n\r\n",
+         "HTTP/1.1 413 Payload Too Large"},
+        {"POST /?code=1 HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"POST /?code=1 HTTP/1.1\r\nContent-Length: -5\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+    };
+    std::vector<std::future<std::optional<std::string>>> replies;
+    for (const auto& c : cases)
+        replies.push_back(
+            std::async(std::launch::async, [&] { return roundTrip(v4(), c.request); }));
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        const auto raw = replies[i].get();
+        ASSERT_TRUE(raw) << cases[i].request.substr(0, 60);
+        const Reply reply(*raw);
+        EXPECT_EQ(reply.statusLine, cases[i].status) << cases[i].request.substr(0, 60);
+        EXPECT_EQ(reply.headers.at("connection"), "close");
+        EXPECT_EQ(reply.headers.at("content-length"), "0");
+    }
+
+    const auto raw = roundTrip(v4(), get("/?code=good"));
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(Reply(*raw).statusLine, "HTTP/1.1 200 OK");
+    EXPECT_EQ(handlerCalls(), std::vector<Params>{{u"code=good"}});
+
+    FakeUiLoop ui;
+    EXPECT_TRUE(stopsWithoutPumping(*listener, ui));
+    for (auto& client : stalled)
+        EXPECT_EQ(client->readToEnd(), "") << "stop() ends the stalled connections";
+}
+
+// The handler waits for the user-interface thread, and that thread stops the listener.
+TEST(RedirectListenerStop, DoesNotWaitForAHandlerThatWaitsForTheUiThread) {
+    FakeUiLoop ui;
+    std::promise<void> entered;
+    bool ranOnUi = false;
+    BeastRedirectListener listener;
+    listener.setHandler([&](const Params&) {
+        entered.set_value();
+        ui.invokeAndWait([&] { ranOnUi = true; });
+        return std::optional<std::u16string>(u"Authenticated!!!");
+    });
+    listener.start(0);
+    const tcp::endpoint endpoint{asio::ip::address_v4::loopback(), listener.port()};
+    auto reply =
+        std::async(std::launch::async, [&] { return roundTrip(endpoint, get("/?code=1")); });
+    ASSERT_EQ(entered.get_future().wait_for(kHang), std::future_status::ready);
+
+    EXPECT_TRUE(stopsWithoutPumping(listener, ui));
+    EXPECT_FALSE(listener.active());
+    EXPECT_TRUE(refused(endpoint));
+
+    ASSERT_TRUE(pumpUntil(ui, [&] { return ready(reply); }));
+    EXPECT_TRUE(ranOnUi);
+    const auto raw = reply.get();
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(Reply(*raw).body, "Authenticated!!!") << "the browser still gets its page";
+}
+
+TEST(RedirectListenerStop, RacesWithRedirectsWithoutDeadlock) {
+    for (int round = 0; round < 30; ++round) {
+        FakeUiLoop ui;
+        BeastRedirectListener listener;
+        listener.setHandler([&](const Params&) {
+            ui.invokeAndWait([] {});
+            ui.invokeAndWait([] {});
+            return std::optional<std::u16string>(u"ok");
+        });
+        listener.start(0);
+        const tcp::endpoint endpoint{asio::ip::address_v4::loopback(), listener.port()};
+        auto reply = std::async(std::launch::async, [&]() -> std::optional<std::string> {
+            try {
+                return roundTrip(endpoint, get("/?code=1"));
+            } catch (const boost::system::system_error&) {
+                return std::string(); // refused: the listener had already stopped
+            }
+        });
+        // The user-interface thread runs hand-overs for a while, then its tick stops the
+        // listener: before, during or after the handler.
+        const auto tick = std::chrono::steady_clock::now() + std::chrono::microseconds(150 * round);
+        while (std::chrono::steady_clock::now() < tick)
+            ui.runPending();
+        ASSERT_TRUE(stopsWithoutPumping(listener, ui)) << "round " << round;
+        ASSERT_TRUE(pumpUntil(ui, [&] { return ready(reply); })) << "round " << round;
+        const auto raw = reply.get();
+        ASSERT_TRUE(raw) << "round " << round;
+        if (!raw->empty()) {
+            EXPECT_EQ(Reply(*raw).body, "ok") << "round " << round;
+        }
+    }
+}
+
+TEST(RedirectListenerStop, DestroyingTheListenerWhileAHandlerRunsIsSafe) {
+    std::promise<void> entered;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    auto listener = std::make_unique<BeastRedirectListener>();
+    listener->setHandler([&entered, released](const Params& params) {
+        entered.set_value();
+        released.wait();
+        return std::optional<std::u16string>(params.at(0));
+    });
+    listener->start(0);
+    const tcp::endpoint endpoint{asio::ip::address_v4::loopback(), listener->port()};
+    auto reply =
+        std::async(std::launch::async, [&] { return roundTrip(endpoint, get("/?code=late")); });
+    ASSERT_EQ(entered.get_future().wait_for(kHang), std::future_status::ready);
+    auto destroyed = std::async(std::launch::async, [&] { listener.reset(); });
+    const bool returned = destroyed.wait_for(kHang) == std::future_status::ready;
+    release.set_value();
+    destroyed.wait();
+    EXPECT_TRUE(returned) << "destruction waited for the handler";
+    const auto raw = reply.get();
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(Reply(*raw).body, "code=late");
+}
+
+} // namespace
+} // namespace tb
