@@ -1,6 +1,7 @@
 // The window's language: the list of language files, applying one, storing the choice and
 // dumping the current texts.
 #include "shell/frm_main.h"
+#include "shell/tray.h"
 
 #include "localization/directory_search.h"
 #include "localization/file_paths.h"
@@ -79,6 +80,10 @@ void TfrmMain::SetLanguage(const std::u16string& languageFile) {
         model_.setCaption("Show1", show);
     if (model_.contains("Quit1"))
         model_.setCaption("Quit1", quit);
+    if (platform_.tray) {
+        platform_.tray->setShowCaption(show);
+        platform_.tray->setQuitCaption(quit);
+    }
 }
 
 void TfrmMain::cbxLanguagesCloseUp() {

@@ -116,7 +116,7 @@ TfrmMain::IdHTTPServer1CommandGet(const std::vector<std::u16string>& params) {
         return std::nullopt;
     }
     try {
-        exchangeAuthorizationCode(*platform_.http, *settings, *code, *OAuth2Authenticator1);
+        exchangeAuthorizationCode(*platform_.http, *settings, *code, *OAuth2Authenticator1, now());
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -164,8 +164,8 @@ void TfrmMain::RefreshTokenIfDue(bool refused) {
     auto auth = OAuth2Authenticator1;
     auto settings = authSettings_;
     auto& ui = *platform_.ui;
-    RequestWorkerScope::start([this, http, auth, settings, &ui] {
-        const RefreshOutcome outcome = refreshAccessToken(*http, *settings, *auth);
+    RequestWorkerScope::start([this, http, auth, settings, &ui, at] {
+        const RefreshOutcome outcome = refreshAccessToken(*http, *settings, *auth, at);
         ui.post([this, outcome] {
             refreshInFlight_ = false;
             if (outcome == RefreshOutcome::Refused) {

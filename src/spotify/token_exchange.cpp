@@ -22,7 +22,8 @@ HttpRequest tokenRequest(const AuthorizationSettings& settings, std::string body
 } // namespace
 
 void exchangeAuthorizationCode(HttpClient& http, const AuthorizationSettings& settings,
-                               const std::u16string& authCode, OAuth2Authenticator& auth) {
+                               const std::u16string& authCode, OAuth2Authenticator& auth,
+                               std::chrono::system_clock::time_point now) {
     if (authCode.empty())
         throw AppError(
             u"An authorization code is needed before it can be changed into an access token.");
@@ -36,12 +37,13 @@ void exchangeAuthorizationCode(HttpClient& http, const AuthorizationSettings& se
         throw AppError(u"The token endpoint answered with status " +
                        fromAscii(std::to_string(answer.status)));
     auto token = auth.token();
-    readTokenAnswer(answer.body, token, std::chrono::system_clock::now());
+    readTokenAnswer(answer.body, token, now);
     auth.setToken(token);
 }
 
 RefreshOutcome refreshAccessToken(HttpClient& http, const AuthorizationSettings& settings,
-                                  OAuth2Authenticator& auth) {
+                                  OAuth2Authenticator& auth,
+                                  std::chrono::system_clock::time_point now) {
     const auto before = auth.token();
     if (before.refreshToken.empty())
         return RefreshOutcome::Refused;
@@ -61,7 +63,7 @@ RefreshOutcome refreshAccessToken(HttpClient& http, const AuthorizationSettings&
                    : RefreshOutcome::Unavailable;
     auto token = before;
     token.accessToken.clear();
-    if (!readTokenAnswer(answer.body, token, std::chrono::system_clock::now()) ||
+    if (!readTokenAnswer(answer.body, token, now) ||
         token.accessToken.empty())
         return RefreshOutcome::Unavailable;
     auth.setToken(token);

@@ -12,7 +12,8 @@ namespace tb {
 // no error and its answer's members apply like any other's. AccessToken is set when the
 // answer carries one, and the caller's code is spent then.
 void exchangeAuthorizationCode(HttpClient& http, const AuthorizationSettings& settings,
-                               const std::u16string& authCode, OAuth2Authenticator& auth);
+                               const std::u16string& authCode, OAuth2Authenticator& auth,
+                               std::chrono::system_clock::time_point now);
 
 enum class RefreshOutcome {
     Refreshed,
@@ -22,6 +23,7 @@ enum class RefreshOutcome {
 
 // Keeps the refresh token when the answer brings no new one.
 RefreshOutcome refreshAccessToken(HttpClient& http, const AuthorizationSettings& settings,
-                                  OAuth2Authenticator& auth);
+                                  OAuth2Authenticator& auth,
+                                  std::chrono::system_clock::time_point now);
 
 } // namespace tb
