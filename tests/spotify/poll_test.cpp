@@ -206,3 +206,38 @@ TEST_F(Poll, IntervalZeroNeverPolls) {
 
 } // namespace
 } // namespace tb
+
+namespace tb {
+namespace {
+
+TEST(PollAtTheEnd, ARequestStillHangingIsAbandonedAndItsCompletionNeverRuns) {
+    HeadlessFrontEnd frontEnd;
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    frontEnd.http->answer([&](const HttpRequest&) {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return release; });
+        HttpResponse r;
+        r.status = 200;
+        r.body = R"({"is_playing":true,"item":{"name":"Late","artists":[]}})";
+        return r;
+    });
+    auto form = std::make_unique<TfrmMain>(frontEnd.platform(), true);
+    frontEnd.attach(*form);
+    form->UpdateTimerTimer();
+    ASSERT_TRUE(eventually([&] { return frontEnd.http->requests().size() == 1; }));
+    // The event loop ends and the window goes while the answer is still on its way.
+    frontEnd.loop.shutdown();
+    form.reset();
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    EXPECT_TRUE(eventually([] { return runningRequestWorkers() == 0; }));
+    EXPECT_TRUE(frontEnd.broadcaster.sent.empty());
+}
+
+} // namespace
+} // namespace tb
