@@ -21,6 +21,9 @@ ClientRegistration loadClientRegistration();
 // Where that file lives.
 std::string clientRegistrationPath();
 
+// False when users other than the file's owner may read it (or it cannot be checked).
+bool onlyOwnerCanRead(const std::string& path);
+
 // The redirect URI to register, from TUNEBEACON_REDIRECT_PORT or 9090.
 int redirectPort();
 

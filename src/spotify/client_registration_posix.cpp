@@ -1,79 +1,21 @@
 #include "spotify/client_registration.h"
 
-#include "shell/utf.h"
-
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
 
 namespace tb {
 
-namespace {
-
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-std::string trim(std::string s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
-} // namespace
-
 std::string clientRegistrationPath() {
-    std::string base = env("XDG_CONFIG_HOME");
-    if (base.empty())
-        base = env("HOME") + "/.config";
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string base = config && *config ? config : std::string(home ? home : "") + "/.config";
     return base + "/tunebeacon/client.ini";
 }
 
-int redirectPort() {
-    const std::string port = env("TUNEBEACON_REDIRECT_PORT");
-    char* end = nullptr;
-    const long value = std::strtol(port.c_str(), &end, 10);
-    if (!port.empty() && end && *end == '\0' && value > 0 && value < 65536)
-        return static_cast<int>(value);
-    return 9090;
-}
-
-ClientRegistration loadClientRegistration() {
-    ClientRegistration r;
-    r.clientId = fromUtf8(trim(env("TUNEBEACON_CLIENT_ID")));
-    r.clientSecret = fromUtf8(trim(env("TUNEBEACON_CLIENT_SECRET")));
-    if (!r.clientId.empty())
-        return r;
-
-    const std::string path = clientRegistrationPath();
-    std::ifstream in(path);
-    if (!in)
-        return r;
-    std::string line, secret;
-    while (std::getline(in, line)) {
-        const auto eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string key = trim(line.substr(0, eq));
-        const std::string value = trim(line.substr(eq + 1));
-        if (key == "client_id" && r.clientId.empty())
-            r.clientId = fromUtf8(value);
-        else if (key == "client_secret" && secret.empty())
-            secret = value;
-    }
-    if (secret.empty())
-        return r;
+bool onlyOwnerCanRead(const std::string& path) {
     struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        r.problem = fromUtf8("The client secret in " + path +
-                             " can be read by other users, so it was not used. Make the file "
-                             "private with: chmod 600 " + path);
-        return r;
-    }
-    r.clientSecret = fromUtf8(secret);
-    return r;
+    return stat(path.c_str(), &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
 } // namespace tb
