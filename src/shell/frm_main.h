@@ -114,7 +114,12 @@ private:
 
     // Sign-in. The redirect handler runs on a connection thread of the listener and does
     // everything to the window through hand-overs to the user-interface thread.
-    std::optional<std::u16string> IdHTTPServer1CommandGet(const std::vector<std::u16string>& params);
+    // What the handler needs, shared with its threads so that none of it goes away under a
+    // connection that is still running when the window is destroyed.
+    struct RedirectContext;
+    static std::optional<std::u16string>
+    IdHTTPServer1CommandGet(const std::shared_ptr<RedirectContext>& context,
+                            const std::vector<std::u16string>& params);
     void AfterTokenExchange(std::u16string& page);
     void ShowSignInHelp();
     // Starts a refresh on a worker when the token is about to run out, or has been refused.
@@ -135,7 +140,8 @@ private:
     bool NowPlayingPending = false;
 
     std::unique_ptr<RedirectListener> IdHTTPServer1;
-    std::shared_ptr<const AuthorizationSettings> authSettings_;
+    std::shared_ptr<RedirectContext> redirectContext_;
+    std::shared_ptr<const AuthorizationSettings> authSettings() const;
     bool refreshInFlight_ = false;
     bool refreshRefused_ = false;
     std::chrono::system_clock::time_point lastRefreshAttempt_{};

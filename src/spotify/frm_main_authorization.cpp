@@ -9,6 +9,8 @@
 #include "spotify/token_exchange.h"
 #include "spotify/url_opener.h"
 
+#include <mutex>
+
 namespace tb {
 
 namespace {
@@ -41,6 +43,28 @@ std::optional<std::u16string> param(const std::vector<std::u16string>& params,
 
 } // namespace
 
+struct TfrmMain::RedirectContext {
+    TfrmMain* form; // used only on the user-interface thread, while the window exists
+    UiThread* ui;
+    std::shared_ptr<HttpClient> http;
+    std::shared_ptr<OAuth2Authenticator> auth;
+    std::function<std::chrono::system_clock::time_point()> now;
+
+    // Written on the user-interface thread, read by the connection threads.
+    std::shared_ptr<const AuthorizationSettings> settings() const {
+        std::lock_guard lock(mutex);
+        return settings_;
+    }
+    void setSettings(std::shared_ptr<const AuthorizationSettings> s) {
+        std::lock_guard lock(mutex);
+        settings_ = std::move(s);
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::shared_ptr<const AuthorizationSettings> settings_;
+};
+
 std::chrono::system_clock::time_point TfrmMain::now() const {
     return platform_.now ? platform_.now() : std::chrono::system_clock::now();
 }
@@ -49,11 +73,22 @@ void TfrmMain::StartAuthorization() {
     DebugLine(u"Starting Redirect Interface");
     const SpotifyConfiguration config =
         platform_.spotify ? *platform_.spotify : SpotifyConfiguration{};
+    if (!redirectContext_) {
+        redirectContext_ = std::make_shared<RedirectContext>();
+        redirectContext_->form = this;
+        redirectContext_->ui = platform_.ui;
+        redirectContext_->http = platform_.http;
+        redirectContext_->auth = OAuth2Authenticator1;
+        redirectContext_->now = [clock = platform_.now] {
+            return clock ? clock() : std::chrono::system_clock::now();
+        };
+    }
     if (!IdHTTPServer1 && platform_.makeRedirectListener)
         IdHTTPServer1 = platform_.makeRedirectListener();
     if (IdHTTPServer1) {
-        IdHTTPServer1->setHandler(
-            [this](const std::vector<std::u16string>& params) { return IdHTTPServer1CommandGet(params); });
+        IdHTTPServer1->setHandler([context = redirectContext_](const std::vector<std::u16string>& params) {
+            return IdHTTPServer1CommandGet(context, params);
+        });
         IdHTTPServer1->start(static_cast<std::uint16_t>(config.redirectPort));
     }
 
@@ -68,7 +103,7 @@ void TfrmMain::StartAuthorization() {
     settings->AccessTokenEndpoint = fromUtf8(config.accountsBase) + u"/api/token";
     settings->state = randomUrlSafeText();
     settings->codeVerifier = randomUrlSafeText();
-    authSettings_ = settings;
+    redirectContext_->setSettings(settings);
     DebugLine(u"Executing Auth");
 
     if (!config.registrationProblem.empty())
@@ -104,24 +139,26 @@ void TfrmMain::ShowSignInHelp() {
 }
 
 std::optional<std::u16string>
-TfrmMain::IdHTTPServer1CommandGet(const std::vector<std::u16string>& params) {
+TfrmMain::IdHTTPServer1CommandGet(const std::shared_ptr<RedirectContext>& context,
+                                  const std::vector<std::u16string>& params) {
     RequestWorkerScope busy; // the process may not be torn down under this thread
-    auto& ui = *platform_.ui;
-    const auto settings = authSettings_;
+    auto& ui = *context->ui;
+    TfrmMain* form = context->form;
+    const auto settings = context->settings();
     const auto code = param(params, u"code");
     // A code that comes without the state this run sent is not from our sign-in page.
     const auto state = param(params, u"state");
     if (!code || !settings || !state || *state != settings->state) {
-        ui.invokeAndWait([this] { DebugLine(u"ReqInfo->Code = -1"); });
+        ui.invokeAndWait([form] { form->DebugLine(u"ReqInfo->Code = -1"); });
         return std::nullopt;
     }
     try {
-        exchangeAuthorizationCode(*platform_.http, *settings, *code, *OAuth2Authenticator1, now());
+        exchangeAuthorizationCode(*context->http, *settings, *code, *context->auth, context->now());
     } catch (const std::exception&) {
         return std::nullopt;
     }
     std::u16string page;
-    if (!ui.invokeAndWait([this, &page] { AfterTokenExchange(page); }))
+    if (!ui.invokeAndWait([form, &page] { form->AfterTokenExchange(page); }))
         return std::nullopt;
     return page;
 }
@@ -144,8 +181,12 @@ bool TfrmMain::DeactivateRedirectListener() {
     return true;
 }
 
+std::shared_ptr<const AuthorizationSettings> TfrmMain::authSettings() const {
+    return redirectContext_ ? redirectContext_->settings() : nullptr;
+}
+
 void TfrmMain::RefreshTokenIfDue(bool refused) {
-    if (refreshInFlight_ || refreshRefused_ || !authSettings_)
+    if (refreshInFlight_ || refreshRefused_ || !authSettings())
         return;
     const auto token = OAuth2Authenticator1->token();
     if (token.refreshToken.empty())
@@ -162,7 +203,7 @@ void TfrmMain::RefreshTokenIfDue(bool refused) {
     refreshInFlight_ = true;
     auto http = platform_.http;
     auto auth = OAuth2Authenticator1;
-    auto settings = authSettings_;
+    auto settings = authSettings();
     auto& ui = *platform_.ui;
     RequestWorkerScope::start([this, http, auth, settings, &ui, at] {
         const RefreshOutcome outcome = refreshAccessToken(*http, *settings, *auth, at);
