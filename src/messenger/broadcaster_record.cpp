@@ -6,7 +6,8 @@ namespace tb {
 
 std::string RecordingBroadcaster::formatLine(const NowPlayingPayload& payload) {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string line = std::to_string(kNowPlayingCopyDataId) + " " + std::to_string(kPayloadBytes) + " ";
+    std::string line =
+        std::to_string(kNowPlayingCopyDataId) + " " + std::to_string(kPayloadBytes) + " ";
     for (auto b : payload) {
         line.push_back(kHex[b >> 4]);
         line.push_back(kHex[b & 0xF]);

@@ -9,11 +9,17 @@ constexpr char16_t kPromptCaption[] = u"Set custom WLM Now Playing";
 constexpr char16_t kDoneCaption[] = u"Custom WLM Now Playing";
 } // namespace
 
-void TfrmMain::btnStartTimerClick() { updateTimer_->setEnabled(true); }
+void TfrmMain::btnStartTimerClick() {
+    updateTimer_->setEnabled(true);
+}
 
-void TfrmMain::btnStopTimerClick() { updateTimer_->setEnabled(false); }
+void TfrmMain::btnStopTimerClick() {
+    updateTimer_->setEnabled(false);
+}
 
-void TfrmMain::btnClearNPClick() { SetMSNPSM(u"", u"", u"", true); }
+void TfrmMain::btnClearNPClick() {
+    SetMSNPSM(u"", u"", u"", true);
+}
 
 void TfrmMain::btnCustomNPClick() {
     std::u16string typed;
@@ -27,8 +33,8 @@ void TfrmMain::btnCustomNPClick() {
 
 void TfrmMain::Button1Click() {
     std::u16string typed;
-    if (!platform_.dialogs->inputQuery(kPromptCaption, u"Insert the message in the format mode;p1;p2",
-                                       typed))
+    if (!platform_.dialogs->inputQuery(kPromptCaption,
+                                       u"Insert the message in the format mode;p1;p2", typed))
         return;
     const auto f = splitPromptText(typed);
     SetMSNPSMEx(f.field1, u"", f.field2, f.rest);

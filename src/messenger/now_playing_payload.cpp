@@ -2,9 +2,8 @@
 
 namespace tb {
 
-std::u16string nowPlayingText(std::u16string_view category, bool enabled,
-                              std::u16string_view arg0, std::u16string_view arg1,
-                              std::u16string_view arg2) {
+std::u16string nowPlayingText(std::u16string_view category, bool enabled, std::u16string_view arg0,
+                              std::u16string_view arg1, std::u16string_view arg2) {
     constexpr std::u16string_view sep = u"\\0";
     std::u16string text;
     text.reserve(64 + category.size() + arg0.size() + arg1.size() + arg2.size());

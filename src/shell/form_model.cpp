@@ -53,8 +53,8 @@ void FormModel::remove(std::string_view name) {
     if (auto* pc = const_cast<Component*>(find(kPageControl))) {
         const auto names = pages();
         auto at = std::find(names.begin(), names.end(), activeName);
-        pc->itemIndex = at == names.end() ? (names.empty() ? -1 : 0)
-                                          : static_cast<int>(at - names.begin());
+        pc->itemIndex =
+            at == names.end() ? (names.empty() ? -1 : 0) : static_cast<int>(at - names.begin());
     }
 }
 

@@ -62,7 +62,17 @@ struct Component {
 };
 
 // Which part of a component changed, so a front end updates only that.
-enum class Change { Caption, Text, Checked, Items, ItemIndex, LineAppended, Lines, Picture, Removed };
+enum class Change {
+    Caption,
+    Text,
+    Checked,
+    Items,
+    ItemIndex,
+    LineAppended,
+    Lines,
+    Picture,
+    Removed
+};
 
 class FormModel {
 public:

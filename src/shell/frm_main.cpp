@@ -1,12 +1,12 @@
 #include "shell/frm_main.h"
 
+#include "settings/registry.h"
 #include "shell/app_error.h"
 #include "shell/dialogs.h"
 #include "shell/main_form_design.h"
-#include "settings/registry.h"
 #include "shell/window_host.h"
-#include "spotify/configuration.h"
 #include "spotify/authorization_request.h"
+#include "spotify/configuration.h"
 #include "spotify/oauth2_authenticator.h"
 #include "spotify/redirect_listener.h"
 
@@ -19,8 +19,7 @@ TfrmMain::TfrmMain(const Platform& platform, bool debugMode)
       RESTClient1(std::make_shared<RestClient>(
           platform.http, OAuth2Authenticator1,
           platform.spotify ? platform.spotify->webApiBase : SpotifyConfiguration{}.webApiBase)),
-      IdHTTP1(platform.http),
-      NowPlayingText(u"Now Playing") {
+      IdHTTP1(platform.http), NowPlayingText(u"Now Playing") {
     CreateTrayIcon();
 }
 

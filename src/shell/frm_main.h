@@ -11,7 +11,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <vector>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -45,7 +45,8 @@ std::vector<Component> mainFormDesign() {
     auto picture = make("imgPicture", Kind::Image, "tabProfile", 3, 3, 105, 105);
     picture.resource = "placeholder";
     v.push_back(picture);
-    auto user = make("lblUsername", Kind::Label, "tabProfile", 120, 3, 175, 23, u"Not Authenticated");
+    auto user =
+        make("lblUsername", Kind::Label, "tabProfile", 120, 3, 175, 23, u"Not Authenticated");
     user.fontPoints = 14;
     user.fontBold = true;
     v.push_back(user);
@@ -55,8 +56,8 @@ std::vector<Component> mainFormDesign() {
 
     page("tabSettings", u"Settings");
     v.push_back(make("lblLanguage", Kind::Label, "tabSettings", 16, 144, 0, 0, u"Language"));
-    auto interval =
-        make("edtPoolInterval", Kind::LabeledEdit, "tabSettings", 16, 24, 81, 21, u"Pooling Interval");
+    auto interval = make("edtPoolInterval", Kind::LabeledEdit, "tabSettings", 16, 24, 81, 21,
+                         u"Pooling Interval");
     interval.digitsOnly = true;
     interval.tabOrder = 0;
     v.push_back(interval);
@@ -86,12 +87,11 @@ std::vector<Component> mainFormDesign() {
     v.push_back(make("Label3", Kind::Label, "tabAbout", 223, 41, 0, 0, u"by Marlowick"));
     v.push_back(make("Label4", Kind::Label, "tabAbout", 136, 64, 0, 0,
                      std::u16string(u"Version : ") + kVersionText));
-    v.push_back(make("lblTranslation", Kind::Label, "tabAbout", 135, 96, 0, 0, u"No language defined"));
+    v.push_back(
+        make("lblTranslation", Kind::Label, "tabAbout", 135, 96, 0, 0, u"No language defined"));
     auto about = make("memAbout", Kind::Memo, "tabAbout", 3, 135, 285, 187);
     about.readOnly = true;
-    about.lines = {u"",
-                   u"This program uses SSL to communicate with Spotify ",
-                   u"API.",
+    about.lines = {u"", u"This program uses SSL to communicate with Spotify ", u"API.",
                    u"Made for personal use, and distributed in good faith.",
                    u"Special thanks to: Ana Ribeiro, Jonas Weber and everyone who tried the early "
                    u"builds."};
@@ -102,11 +102,15 @@ std::vector<Component> mainFormDesign() {
     v.push_back(aligned("Label5", Kind::Label, "Panel1", Align::Bottom));
     v.back().caption = u"If you came here by accident, don't touch anything :)";
     v.push_back(make("btnStartTimer", Kind::Button, "Panel1", 0, 8, 113, 25, u"Start UpdateTimer"));
-    v.push_back(make("btnStopTimer", Kind::Button, "Panel1", 119, 8, 106, 25, u"Stop Update Timer"));
-    v.push_back(make("btnClearNP", Kind::Button, "Panel1", 0, 39, 129, 25, u"Clear WLM Now Playing"));
-    v.push_back(make("btnCustomNP", Kind::Button, "Panel1", 134, 39, 106, 25, u"Custom Now Playing"));
+    v.push_back(
+        make("btnStopTimer", Kind::Button, "Panel1", 119, 8, 106, 25, u"Stop Update Timer"));
+    v.push_back(
+        make("btnClearNP", Kind::Button, "Panel1", 0, 39, 129, 25, u"Clear WLM Now Playing"));
+    v.push_back(
+        make("btnCustomNP", Kind::Button, "Panel1", 134, 39, 106, 25, u"Custom Now Playing"));
     v.push_back(make("Button1", Kind::Button, "Panel1", 239, 39, 41, 25, u"Ex"));
-    v.push_back(make("btnDumpLanguage", Kind::Button, "Panel1", 0, 69, 128, 25, u"Dump Language File"));
+    v.push_back(
+        make("btnDumpLanguage", Kind::Button, "Panel1", 0, 69, 128, 25, u"Dump Language File"));
     auto log = aligned("memDebug", Kind::Memo, "tabDebug", Align::Client);
     v.push_back(log);
 

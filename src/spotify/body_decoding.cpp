@@ -51,9 +51,10 @@ std::string charsetOf(std::string_view contentType) {
         return {};
     std::string value = lowered.substr(at + 8);
     value = value.substr(0, value.find(';'));
-    value.erase(std::remove_if(value.begin(), value.end(),
-                               [](char c) { return c == '"' || c == '\'' || c == ' ' || c == '\t'; }),
-                value.end());
+    value.erase(
+        std::remove_if(value.begin(), value.end(),
+                       [](char c) { return c == '"' || c == '\'' || c == ' ' || c == '\t'; }),
+        value.end());
     return value;
 }
 

@@ -57,7 +57,8 @@ ClientRegistration loadClientRegistration() {
     if (!onlyOwnerCanRead(path)) {
         r.problem = fromUtf8("The client secret in " + path +
                              " can be read by other users, so it was not used. Make the file "
-                             "private, for example with: chmod 600 " + path);
+                             "private, for example with: chmod 600 " +
+                             path);
         return r;
     }
     r.clientSecret = fromUtf8(secret);

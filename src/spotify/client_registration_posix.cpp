@@ -9,7 +9,8 @@ namespace tb {
 std::string clientRegistrationPath() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
-    const std::string base = config && *config ? config : std::string(home ? home : "") + "/.config";
+    const std::string base =
+        config && *config ? config : std::string(home ? home : "") + "/.config";
     return base + "/tunebeacon/client.ini";
 }
 

@@ -10,6 +10,8 @@ std::string clientRegistrationPath() {
 }
 
 // The roaming application data folder is private to its user by default.
-bool onlyOwnerCanRead(const std::string&) { return true; }
+bool onlyOwnerCanRead(const std::string&) {
+    return true;
+}
 
 } // namespace tb

@@ -86,9 +86,10 @@ void TfrmMain::StartAuthorization() {
     if (!IdHTTPServer1 && platform_.makeRedirectListener)
         IdHTTPServer1 = platform_.makeRedirectListener();
     if (IdHTTPServer1) {
-        IdHTTPServer1->setHandler([context = redirectContext_](const std::vector<std::u16string>& params) {
-            return IdHTTPServer1CommandGet(context, params);
-        });
+        IdHTTPServer1->setHandler(
+            [context = redirectContext_](const std::vector<std::u16string>& params) {
+                return IdHTTPServer1CommandGet(context, params);
+            });
         IdHTTPServer1->start(static_cast<std::uint16_t>(config.redirectPort));
     }
 
@@ -196,8 +197,8 @@ void TfrmMain::RefreshTokenIfDue(bool refused) {
                           at + kRefreshMargin >= token.accessTokenExpiry;
     if (!refused && !expiring)
         return;
-    if (lastRefreshAttempt_.time_since_epoch().count() != 0 && at < lastRefreshAttempt_ + kRefreshRetry &&
-        at >= lastRefreshAttempt_)
+    if (lastRefreshAttempt_.time_since_epoch().count() != 0 &&
+        at < lastRefreshAttempt_ + kRefreshRetry && at >= lastRefreshAttempt_)
         return;
     lastRefreshAttempt_ = at;
     refreshInFlight_ = true;

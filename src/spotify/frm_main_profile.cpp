@@ -25,7 +25,8 @@ void TfrmMain::GetProfileData() {
     // A failure from here to the picture step stops the routine and keeps what was set.
     const JsonValue root = respProfile.JSONValue();
     if (!root.isObject())
-        throw JsonReadError(root.absent() ? "The answer is not JSON" : "The answer is not an object");
+        throw JsonReadError(root.absent() ? "The answer is not JSON"
+                                          : "The answer is not an object");
     model_.setCaption("lblUsername", root["display_name"].text());
     const std::u16string url = root["images"].at(0)["url"].text();
     DebugLine(url);
@@ -33,9 +34,8 @@ void TfrmMain::GetProfileData() {
         // Shorter addresses cannot name a picture host.
         if (url.size() > 7) {
             const std::string picture = IdHTTP1.get(url);
-            auto bitmap = std::make_shared<Bitmap>(
-                platform_.jpeg->decode(reinterpret_cast<const std::uint8_t*>(picture.data()),
-                                       picture.size()));
+            auto bitmap = std::make_shared<Bitmap>(platform_.jpeg->decode(
+                reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size()));
             model_.setBitmap("imgPicture", std::move(bitmap));
         }
     } catch (const std::exception&) {

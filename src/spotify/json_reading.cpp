@@ -8,7 +8,9 @@ namespace tb {
 
 namespace {
 using Node = rapidjson::Value;
-const Node& node(const void* p) { return *static_cast<const Node*>(p); }
+const Node& node(const void* p) {
+    return *static_cast<const Node*>(p);
+}
 } // namespace
 
 struct JsonDocument::Impl {
@@ -33,9 +35,15 @@ JsonValue JsonDocument::root() const {
     return impl_->parsed ? JsonValue(&impl_->doc, "root") : JsonValue(nullptr, "root");
 }
 
-bool JsonValue::isObject() const { return node_ && node(node_).IsObject(); }
-bool JsonValue::isArray() const { return node_ && node(node_).IsArray(); }
-bool JsonValue::isNull() const { return node_ && node(node_).IsNull(); }
+bool JsonValue::isObject() const {
+    return node_ && node(node_).IsObject();
+}
+bool JsonValue::isArray() const {
+    return node_ && node(node_).IsArray();
+}
+bool JsonValue::isNull() const {
+    return node_ && node(node_).IsNull();
+}
 
 JsonValue JsonValue::operator[](std::string_view name) const {
     const std::string path = path_ + "." + std::string(name);

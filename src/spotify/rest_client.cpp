@@ -54,8 +54,12 @@ RestResponse RestClient::execute(const std::string& resource) const {
     return RestResponse(answer.status, decodeBody(answer.body, answer.header("Content-Type")));
 }
 
-RequestWorkerScope::RequestWorkerScope() { ++gWorkers; }
-RequestWorkerScope::~RequestWorkerScope() { --gWorkers; }
+RequestWorkerScope::RequestWorkerScope() {
+    ++gWorkers;
+}
+RequestWorkerScope::~RequestWorkerScope() {
+    --gWorkers;
+}
 
 void RequestWorkerScope::start(std::function<void()> work) {
     ++gWorkers; // counted from before the thread exists, so no gap shows none running
@@ -71,7 +75,8 @@ void RequestWorkerScope::start(std::function<void()> work) {
 void ExecuteAsync(std::shared_ptr<const RestClient> client, std::string resource, UiThread& ui,
                   std::function<void(RestResponse)> completion, std::function<void()> ended) {
     RequestWorkerScope::start([client = std::move(client), resource = std::move(resource), &ui,
-                 completion = std::move(completion), ended = std::move(ended)]() mutable {
+                               completion = std::move(completion),
+                               ended = std::move(ended)]() mutable {
         std::optional<RestResponse> response;
         try {
             response = client->execute(resource);
@@ -91,6 +96,8 @@ void ExecuteAsync(std::shared_ptr<const RestClient> client, std::string resource
     });
 }
 
-int runningRequestWorkers() { return gWorkers.load(); }
+int runningRequestWorkers() {
+    return gWorkers.load();
+}
 
 } // namespace tb

@@ -63,8 +63,7 @@ RefreshOutcome refreshAccessToken(HttpClient& http, const AuthorizationSettings&
                    : RefreshOutcome::Unavailable;
     auto token = before;
     token.accessToken.clear();
-    if (!readTokenAnswer(answer.body, token, now) ||
-        token.accessToken.empty())
+    if (!readTokenAnswer(answer.body, token, now) || token.accessToken.empty())
         return RefreshOutcome::Unavailable;
     auth.setToken(token);
     return RefreshOutcome::Refreshed;

@@ -37,6 +37,8 @@ public:
 };
 } // namespace
 
-std::unique_ptr<UrlOpener> makePlatformUrlOpener() { return std::make_unique<SpawningUrlOpener>(); }
+std::unique_ptr<UrlOpener> makePlatformUrlOpener() {
+    return std::make_unique<SpawningUrlOpener>();
+}
 
 } // namespace tb

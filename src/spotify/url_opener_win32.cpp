@@ -16,6 +16,8 @@ public:
 };
 } // namespace
 
-std::unique_ptr<UrlOpener> makePlatformUrlOpener() { return std::make_unique<ShellUrlOpener>(); }
+std::unique_ptr<UrlOpener> makePlatformUrlOpener() {
+    return std::make_unique<ShellUrlOpener>();
+}
 
 } // namespace tb

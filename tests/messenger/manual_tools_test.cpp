@@ -14,9 +14,9 @@ struct SplitCase {
 
 TEST(PromptSplit, FollowsTheFieldRule) {
     const SplitCase cases[] = {
-        {u"a;b;c", u"a", u"b", u"c"},  {u"a;b;c;d", u"a", u"b", u"c;d"}, {u"a;b", u"a", u"", u"b"},
-        {u"a", u"", u"", u"a"},        {u"a;;c", u"a", u"", u"c"},       {u";;c", u"", u"", u"c"},
-        {u"", u"", u"", u""},          {u" a ; b ", u" a ", u"", u" b "},
+        {u"a;b;c", u"a", u"b", u"c"}, {u"a;b;c;d", u"a", u"b", u"c;d"},  {u"a;b", u"a", u"", u"b"},
+        {u"a", u"", u"", u"a"},       {u"a;;c", u"a", u"", u"c"},        {u";;c", u"", u"", u"c"},
+        {u"", u"", u"", u""},         {u" a ; b ", u" a ", u"", u" b "},
     };
     for (const auto& c : cases) {
         const auto f = splitPromptText(c.typed);

@@ -30,7 +30,8 @@ TEST(FakeUiLoop, WorkerHandOverRunsOnThePumpingThreadAndShutdownReleasesIt) {
     FakeUiLoop loop;
     std::thread::id ranOn;
     bool handedOver = false;
-    std::thread worker([&] { handedOver = loop.invokeAndWait([&] { ranOn = std::this_thread::get_id(); }); });
+    std::thread worker(
+        [&] { handedOver = loop.invokeAndWait([&] { ranOn = std::this_thread::get_id(); }); });
     EXPECT_TRUE(loop.runUntil([&] { return ranOn != std::thread::id(); }));
     worker.join();
     EXPECT_TRUE(handedOver);

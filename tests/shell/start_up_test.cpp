@@ -38,8 +38,8 @@ struct Started {
 
 TEST(StartUp, DebugModeKeepsTheDebugPageAndLogsTheCreationSequence) {
     Started s(u"-debug");
-    EXPECT_EQ(s.pages, (std::vector<std::string>{"tabAuth", "tabProfile", "tabSettings",
-                                                 "tabAbout", "tabDebug"}));
+    EXPECT_EQ(s.pages, (std::vector<std::string>{"tabAuth", "tabProfile", "tabSettings", "tabAbout",
+                                                 "tabDebug"}));
     EXPECT_EQ(s.activePage, 3);
     ASSERT_GE(s.log.size(), 4u);
     EXPECT_EQ(std::vector<std::u16string>(s.log.begin(), s.log.begin() + 4),
@@ -60,8 +60,8 @@ TEST(StartUp, WithoutDebugModeTheDebugPageAndEverythingOnItIsGone) {
     HeadlessFrontEnd fe;
     TfrmMain form(fe.platform(), false);
     form.FormCreate();
-    for (auto name : {"tabDebug", "Panel1", "Label5", "btnStartTimer", "btnStopTimer",
-                      "btnClearNP", "btnCustomNP", "Button1", "btnDumpLanguage", "memDebug"})
+    for (auto name : {"tabDebug", "Panel1", "Label5", "btnStartTimer", "btnStopTimer", "btnClearNP",
+                      "btnCustomNP", "Button1", "btnDumpLanguage", "memDebug"})
         EXPECT_FALSE(form.model().contains(name)) << name;
     EXPECT_FALSE(form.raise("btnClearNP", UiEvent::Click)) << "no handler without its button";
     EXPECT_TRUE(fe.broadcaster.sent.empty());
@@ -93,7 +93,8 @@ TEST(ErrorReport, AddsAFullStopOnlyAfterCharactersAboveIt) {
     struct Case {
         std::u16string message, shown;
     } cases[] = {
-        {u"Invalid data type for 'PoolInterval'", u"Invalid data type for 'PoolInterval'"}, // quote < '.'
+        {u"Invalid data type for 'PoolInterval'",
+         u"Invalid data type for 'PoolInterval'"}, // quote < '.'
         {u"Ends in a stop.", u"Ends in a stop."},
         {u"Ends in a comma,", u"Ends in a comma,"}, // ',' sorts below '.'
         {u"Ends in a blank ", u"Ends in a blank "},

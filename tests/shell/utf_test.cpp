@@ -10,8 +10,8 @@ TEST(Utf, RoundTripsAndReplacesBrokenSequences) {
     EXPECT_EQ(fromUtf8(toUtf8(text)), text);
     EXPECT_EQ(toUtf8(u"(\u25a0)"), "(\xE2\x96\xA0)");
     EXPECT_EQ(fromUtf8("a\xC3"), u"a\uFFFD");         // cut short
-    EXPECT_EQ(fromUtf8("\xC0\xAF"), u"\uFFFD");         // overlong
-    EXPECT_EQ(fromUtf8("\xED\xA0\x80x"), u"\uFFFDx");   // encoded surrogate
+    EXPECT_EQ(fromUtf8("\xC0\xAF"), u"\uFFFD");       // overlong
+    EXPECT_EQ(fromUtf8("\xED\xA0\x80x"), u"\uFFFDx"); // encoded surrogate
     EXPECT_EQ(toUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 

@@ -103,14 +103,15 @@ TEST(TokenAnswer, EachPresentMemberChangesItsPart) {
 TEST(AnswerPages, AreByteExact) {
     EXPECT_EQ(closingPage(), u"<html><body><script language=javascript>window.close();</script>"
                              u"Authenticated!!!</body></html>");
-    EXPECT_EQ(confirmationPage(u"Authenticated", u"Authenticated with <b>success</b>!"),
-              u"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
-              u"\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">"
-              u"<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta http-equiv=\"Content-Type\""
-              u" content=\"text/html; charset=utf-8\" /><title>Authenticated</title>"
-              u"<style type=\"text/css\">.msg {font-family: Tahoma, Geneva, sans-serif;}</style>"
-              u"</head><body bgcolor=\"#e3eefd\"><p class=\"msg\" align=\"center\">"
-              u"Authenticated with <b>success</b>!</p></body></html>");
+    EXPECT_EQ(
+        confirmationPage(u"Authenticated", u"Authenticated with <b>success</b>!"),
+        u"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+        u"\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">"
+        u"<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta http-equiv=\"Content-Type\""
+        u" content=\"text/html; charset=utf-8\" /><title>Authenticated</title>"
+        u"<style type=\"text/css\">.msg {font-family: Tahoma, Geneva, sans-serif;}</style>"
+        u"</head><body bgcolor=\"#e3eefd\"><p class=\"msg\" align=\"center\">"
+        u"Authenticated with <b>success</b>!</p></body></html>");
 }
 
 TEST(TokenOnRequests, BearerHeaderOrUnencodedQueryParameter) {

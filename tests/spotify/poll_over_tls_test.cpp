@@ -44,9 +44,7 @@ protected:
         h->form->UpdateTimerTimer();
         ASSERT_TRUE(h->frontEnd.loop.runUntil([&] { return !h->form->nowPlayingPending(); }));
     }
-    void answer(const std::string& json) {
-        server.script("/v1/me/player/currently-playing", json);
-    }
+    void answer(const std::string& json) { server.script("/v1/me/player/currently-playing", json); }
     std::u16string song() const { return h->form->model().get("lblSong").caption; }
     std::vector<NowPlayingPayload>& sent() { return h->frontEnd.broadcaster.sent; }
 };
@@ -93,7 +91,8 @@ TEST_F(PollOverTls, SendsTheResourceHeadersAndTokenParameter) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].query, "access_token=");
-    EXPECT_EQ(requests[0].header("Accept"), "application/json, text/plain; q=0.9, text/html;q=0.8,");
+    EXPECT_EQ(requests[0].header("Accept"),
+              "application/json, text/plain; q=0.9, text/html;q=0.8,");
     EXPECT_EQ(requests[0].header("Accept-Charset"), "UTF-8, *;q=0.8");
 }
 

@@ -53,11 +53,10 @@ TEST_F(Poll, PlayingTrackSetsLabelsMarkLogAndMessage) {
     EXPECT_EQ(caption("lblSong"), u"Playinwitme (feat. Kehlani)");
     EXPECT_EQ(caption("lblArtists"), u"Kehlani");
     EXPECT_EQ(caption("GroupBox1"), u"Now Playing(\u25B6)");
-    EXPECT_EQ(logAfterStart(),
-              (std::vector<std::u16string>{
-                  u"=[Now Playing update]=======",
-                  u"Is Playing: true\rPlayinwitme (feat. Kehlani) - Kehlani,",
-                  u"============================"}));
+    EXPECT_EQ(logAfterStart(), (std::vector<std::u16string>{
+                                   u"=[Now Playing update]=======",
+                                   u"Is Playing: true\rPlayinwitme (feat. Kehlani) - Kehlani,",
+                                   u"============================"}));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], music(u"Kehlani", u"Playinwitme (feat. Kehlani)"));
 }
@@ -78,7 +77,8 @@ TEST_F(Poll, PausedTrackStaysInTheMessengerWithTheStopMark) {
 }
 
 TEST_F(Poll, ArtistsAreJoinedByCommasAndAnEmptyListGivesEmptyText) {
-    http.answer(200, R"({"is_playing":true,"item":{"name":"T","artists":[{"name":"A"},{"name":"B"}]}})");
+    http.answer(200,
+                R"({"is_playing":true,"item":{"name":"T","artists":[{"name":"A"},{"name":"B"}]}})");
     pollOnce();
     EXPECT_EQ(caption("lblArtists"), u"A,B");
     EXPECT_EQ(h.log()[h.log().size() - 2], u"Is Playing: true\rT - A,B,");

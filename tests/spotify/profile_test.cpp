@@ -82,9 +82,10 @@ TEST_F(Profile, NameAndJpegPictureAreShown) {
     EXPECT_TRUE(get.cookies);
     EXPECT_GT(get.totalTimeout.count(), 0);
     EXPECT_GT(get.maxBodyBytes, 0u);
-    EXPECT_EQ(get.headers, (std::vector<std::pair<std::string, std::string>>{
-                               {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
-                               {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}}));
+    EXPECT_EQ(get.headers,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
+                  {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}}));
 }
 
 TEST_F(Profile, NoPictureKeepsTheNameAndThePlaceholder) {
@@ -102,7 +103,8 @@ TEST_F(Profile, NullNameShowsNull) {
 TEST_F(Profile, PictureFailuresKeepThePicture) {
     const std::string url = "https://i.example/p.jpg";
     const std::pair<const char*, HttpResponse> cases[] = {
-        {"redirect", [] {
+        {"redirect",
+         [] {
              auto a = answer(302, "");
              a.headers.emplace_back("Location", "https://i.example/q.jpg");
              return a;

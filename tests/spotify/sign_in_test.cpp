@@ -112,11 +112,12 @@ TEST_F(SignIn, StartListensThenOpensTheSignInPage) {
     EXPECT_EQ(l[2], u"Starting Redirect Interface");
     EXPECT_EQ(l[3], u"Executing Auth");
     const std::u16string uri = openedUri();
-    EXPECT_EQ(uri.substr(0, uri.find(u"&state=")),
-              u"https://accounts.test/authorize?response_type=code&client_id=" +
-                  std::u16string(clientId) +
-                  u"&redirect_uri=http%3A%2F%2F127.0.0.1%3A9090"
-                  u"&scope=user-read-currently-playing%20user-read-playback-state%20user-read-private");
+    EXPECT_EQ(
+        uri.substr(0, uri.find(u"&state=")),
+        u"https://accounts.test/authorize?response_type=code&client_id=" +
+            std::u16string(clientId) +
+            u"&redirect_uri=http%3A%2F%2F127.0.0.1%3A9090"
+            u"&scope=user-read-currently-playing%20user-read-playback-state%20user-read-private");
     EXPECT_NE(uri.find(u"&code_challenge_method=S256"), std::u16string::npos);
     // First start: "Use external auth" is unchecked, and no embedded browser exists here.
     EXPECT_NE(h->form->model().get("WebBrowser1").caption.find(u"opened in your web browser"),
@@ -145,10 +146,10 @@ TEST_F(SignIn, RequestsWithoutAGenuineCodeChangeNothing) {
     start();
     const auto lines = log().size();
     const Params cases[] = {
-        {},                                             // the browser asking for the site icon
-        {u"error=access_denied", u"state=" + state()},  // consent refused
-        {u"code"},                                      // "code" without "="
-        {u"code=AQB"},                                  // no state: any web page could send it
+        {},                                            // the browser asking for the site icon
+        {u"error=access_denied", u"state=" + state()}, // consent refused
+        {u"code"},                                     // "code" without "="
+        {u"code=AQB"},                                 // no state: any web page could send it
         {u"code=AQB", u"state=forged"},
     };
     for (const auto& params : cases)

@@ -11,8 +11,12 @@ namespace tb {
 struct TfrmMainAccess {
     static bool WillClose(const TfrmMain& f) { return f.WillClose; }
     static const std::u16string& NowPlayingText(const TfrmMain& f) { return f.NowPlayingText; }
-    static const std::u16string& CloseBalloonHintText(const TfrmMain& f) { return f.CloseBalloonHintText; }
-    static const std::u16string& CloseBalloonHintTitle(const TfrmMain& f) { return f.CloseBalloonHintTitle; }
+    static const std::u16string& CloseBalloonHintText(const TfrmMain& f) {
+        return f.CloseBalloonHintText;
+    }
+    static const std::u16string& CloseBalloonHintTitle(const TfrmMain& f) {
+        return f.CloseBalloonHintTitle;
+    }
     static const std::u16string& CloseMsgBoxText(const TfrmMain& f) { return f.CloseMsgBoxText; }
     static const std::u16string& CloseMsgBoxTitle(const TfrmMain& f) { return f.CloseMsgBoxTitle; }
     static const std::u16string& AuthText(const TfrmMain& f) { return f.AuthText; }

@@ -19,9 +19,7 @@ struct HeadlessForm {
         form = std::make_unique<TfrmMain>(frontEnd.platform(), debug);
         frontEnd.attach(*form);
     }
-    const std::vector<std::u16string>& log() const {
-        return form->model().get("memDebug").lines;
-    }
+    const std::vector<std::u16string>& log() const { return form->model().get("memDebug").lines; }
 
     HeadlessFrontEnd frontEnd;
     std::unique_ptr<TfrmMain> form;

@@ -30,7 +30,8 @@ public:
         handler_ = std::move(handler);
     }
     // Every request is answered with this status, body and content type.
-    void answer(int status, std::string body, std::string contentType = "application/json; charset=utf-8") {
+    void answer(int status, std::string body,
+                std::string contentType = "application/json; charset=utf-8") {
         answer([=](const HttpRequest&) {
             HttpResponse r;
             r.status = status;

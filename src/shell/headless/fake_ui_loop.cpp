@@ -46,7 +46,9 @@ private:
 
 FakeUiLoop::FakeUiLoop() = default;
 
-FakeUiLoop::~FakeUiLoop() { shutdown(); }
+FakeUiLoop::~FakeUiLoop() {
+    shutdown();
+}
 
 void FakeUiLoop::post(std::function<void()> task) {
     {

@@ -10,7 +10,9 @@ namespace tb {
 
 namespace {
 
-QString qs(const std::u16string& s) { return QString::fromStdU16String(s); }
+QString qs(const std::u16string& s) {
+    return QString::fromStdU16String(s);
+}
 
 // A Yes/No question has no Cancel: Escape and the title-bar close do nothing. Left to
 // itself QMessageBox would make No the escape button and answer No to both.

@@ -43,7 +43,9 @@ QtFrontEnd::QtFrontEnd(QApplication& app, bool echoDebugLines)
     platform_.directorySearch = directorySearch_.get();
 }
 
-QtFrontEnd::~QtFrontEnd() { ui_.shutdown(); }
+QtFrontEnd::~QtFrontEnd() {
+    ui_.shutdown();
+}
 
 void QtFrontEnd::initialize() {
     QIcon icon;
@@ -52,7 +54,8 @@ void QtFrontEnd::initialize() {
     QApplication::setWindowIcon(icon);
     // The window is laid out for Tahoma; Wine's metric-compatible Tahoma is used where the
     // system has it but does not register it.
-    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+    for (const char* file :
+         {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
         QFontDatabase::addApplicationFont(QString::fromLatin1(file));
     QApplication::setApplicationName(QStringLiteral("tunebeacon"));
     QApplication::setDesktopFileName(QStringLiteral("tunebeacon"));
@@ -183,7 +186,9 @@ void QtFrontEnd::hide() {
     window_->showMinimized();
 }
 
-bool QtFrontEnd::visible() const { return window_ && window_->isVisible(); }
+bool QtFrontEnd::visible() const {
+    return window_ && window_->isVisible();
+}
 
 void QtFrontEnd::close() {
     window_->close();
@@ -202,8 +207,8 @@ void QtFrontEnd::postClose() {
         closePostedEarly_ = true;
         return;
     }
-    QMetaObject::invokeMethod(window_.get(), [w = window_.get()] { w->close(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        window_.get(), [w = window_.get()] { w->close(); }, Qt::QueuedConnection);
 }
 
 } // namespace tb

@@ -28,7 +28,9 @@ namespace {
 
 constexpr int kTabRowHeight = 22;
 
-QString qs(const std::u16string& s) { return QString::fromStdU16String(s); }
+QString qs(const std::u16string& s) {
+    return QString::fromStdU16String(s);
+}
 
 QFont designFont(int points, bool bold) {
     QFont font(QStringLiteral("Tahoma"));
@@ -82,8 +84,8 @@ private:
 
 QImage imageOf(const Component& c) {
     if (c.bitmap && c.bitmap->width > 0 && c.bitmap->height > 0) {
-        QImage image(c.bitmap->rgba.data(), c.bitmap->width, c.bitmap->height,
-                     c.bitmap->width * 4, QImage::Format_RGBA8888);
+        QImage image(c.bitmap->rgba.data(), c.bitmap->width, c.bitmap->height, c.bitmap->width * 4,
+                     QImage::Format_RGBA8888);
         return image.copy(); // detach from the bitmap's buffer
     }
     return QImage(QStringLiteral(":/tunebeacon/%1.png").arg(QString::fromStdString(c.resource)));
@@ -106,15 +108,17 @@ QtMainWindow::QtMainWindow(TfrmMain& form) : form_(form), model_(form.model()) {
         if (count > 0)
             model_.setActivePage((model_.activePage() + by + count) % count);
     };
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this), &QShortcut::activated,
-            this, [step] { step(1); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this), &QShortcut::activated, this,
+            [step] { step(1); });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this),
             &QShortcut::activated, this, [step] { step(-1); });
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget* old, QWidget* now) { focusChanged(old, now); });
 }
 
-QtMainWindow::~QtMainWindow() { model_.setListener(nullptr); }
+QtMainWindow::~QtMainWindow() {
+    model_.setListener(nullptr);
+}
 
 void QtMainWindow::build() {
     for (const auto& c : model_.components()) {

@@ -44,9 +44,9 @@ private:
 
     TfrmMain& form_;
     FormModel& model_;
-    std::map<std::string, QWidget*> widgets_;     // component -> its widget
-    std::map<std::string, QWidget*> containers_;  // component -> where its children go
-    std::map<std::string, QWidget*> labelsOf_;    // labelled edit -> its label
+    std::map<std::string, QWidget*> widgets_;    // component -> its widget
+    std::map<std::string, QWidget*> containers_; // component -> where its children go
+    std::map<std::string, QWidget*> labelsOf_;   // labelled edit -> its label
     QWidget* tabRow_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QButtonGroup* tabs_ = nullptr;

@@ -1,8 +1,8 @@
 #include "shell/qt/qt_ui_thread.h"
 
 #include <QMetaObject>
-#include <algorithm>
 #include <QTimer>
+#include <algorithm>
 
 namespace tb {
 
@@ -49,13 +49,16 @@ private:
 
 QtUiThread::QtUiThread() = default;
 
-QtUiThread::~QtUiThread() { shutdown(); }
+QtUiThread::~QtUiThread() {
+    shutdown();
+}
 
 void QtUiThread::post(std::function<void()> task) {
     std::lock_guard lock(mutex_);
     if (shutDown_)
         return;
-    QMetaObject::invokeMethod(this, [t = std::move(task)] { t(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [t = std::move(task)] { t(); }, Qt::QueuedConnection);
 }
 
 bool QtUiThread::invokeAndWait(std::function<void()> task) {
