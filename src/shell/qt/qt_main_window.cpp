@@ -18,6 +18,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <vector>
@@ -80,6 +81,31 @@ private:
     bool stretch_;
 };
 
+// WebBrowser1: the embedded browser's view goes in here; without one, its caption says why,
+// word-wrapped over the page.
+class BrowserBox : public QWidget {
+public:
+    explicit BrowserBox(QWidget* parent) : QWidget(parent), caption_(new QLabel(this)) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        caption_->setObjectName(QStringLiteral("WebBrowser1Caption"));
+        caption_->setWordWrap(true);
+        caption_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        caption_->setMargin(8);
+        caption_->setTextFormat(Qt::PlainText);
+        caption_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        caption_->hide();
+        layout->addWidget(caption_, 1);
+    }
+    void setCaption(const QString& text) {
+        caption_->setText(text);
+        caption_->setVisible(!text.isEmpty());
+    }
+
+private:
+    QLabel* caption_;
+};
+
 QImage imageOf(const Component& c) {
     if (c.bitmap && c.bitmap->width > 0 && c.bitmap->height > 0) {
         QImage image(c.bitmap->rgba.data(), c.bitmap->width, c.bitmap->height,
@@ -115,6 +141,11 @@ QtMainWindow::QtMainWindow(TfrmMain& form) : form_(form), model_(form.model()) {
 }
 
 QtMainWindow::~QtMainWindow() { model_.setListener(nullptr); }
+
+QWidget* QtMainWindow::widgetOf(const std::string& name) const {
+    auto it = widgets_.find(name);
+    return it == widgets_.end() ? nullptr : it->second;
+}
 
 void QtMainWindow::build() {
     for (const auto& c : model_.components()) {
@@ -195,7 +226,11 @@ QWidget* QtMainWindow::create(const Component& c, QWidget* parent) {
         labelsOf_[c.name] = button;
         return page;
     }
-    case Kind::WebBrowser:
+    case Kind::WebBrowser: {
+        auto* box = new BrowserBox(parent);
+        box->setCaption(qs(c.caption));
+        return box;
+    }
     case Kind::Panel:
         return new QWidget(parent);
     case Kind::Image: {
