@@ -106,7 +106,7 @@ answered() {
 check_signed_in_and_polling() {
   wait_for "OAuth done!" said "OAuth done!"
   wait_for "the profile" said "Spotify Api returned 200 on GetProfileData"
-  said "$base_url/pictures/sample.jpg" || fail "no debug line with the profile picture's address"
+  wait_for "the profile picture's address" said "$base_url/pictures/sample.jpg"
   answered /api/token | grep -qx 'POST 200' || fail "the code was not exchanged for a token"
   wait_for "a Now Playing message" test -s "$record"
   wait_for "the substitute's track in a message" "$python3" -c '

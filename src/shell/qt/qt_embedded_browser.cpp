@@ -1,12 +1,15 @@
 #include "shell/qt/qt_embedded_browser.h"
 
+#include "settings/registry.h"
 #include "shell/qt/web_panel.h"
+#include "spotify/client_registration.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibrary>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QTimer>
 #include <QUrlQuery>
@@ -93,9 +96,10 @@ bool engineStarts(const QString& check) {
 class HideWatch : public QObject {
 public:
     explicit HideWatch(std::function<void()> hidden) : hidden_(std::move(hidden)) {}
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Acted on once the event is over, and not at all when the widget is going away.
         if (event->type() == QEvent::Hide)
-            hidden_();
+            QMetaObject::invokeMethod(watched, hidden_, Qt::QueuedConnection);
         return false;
     }
 
@@ -103,11 +107,31 @@ private:
     std::function<void()> hidden_;
 };
 
+// Whether this run will show the sign-in page inside the window, read from the settings and
+// the client registration as the creation sequence will read them: a program that signs in
+// with the system browser, or not at all, does not pay for what the engine needs at start.
+bool embeddedBrowserWanted() {
+    if (loadClientRegistration().clientId.empty())
+        return false;
+    try {
+        const auto registry = makePlatformRegistry([](const std::u16string&) {});
+        if (!registry->OpenKey(kSettingsKey, false))
+            return true; // first start: the settings will choose the window's browser
+        constexpr char16_t kExternalAuth[] = u"ExternalAuth";
+        const bool external =
+            registry->ValueExists(kExternalAuth) && registry->ReadInteger(kExternalAuth) == 1;
+        registry->CloseKey();
+        return !external;
+    } catch (const std::exception&) {
+        return false; // the settings will fail too, and leave the design's external browser
+    }
+}
+
 } // namespace
 
 void prepareEmbeddedBrowserEngine() {
     const std::string panel = programDirectory() + "/plugins/" + kWebPanelFile;
-    if (access(panel.c_str(), R_OK) != 0)
+    if (access(panel.c_str(), R_OK) != 0 || !embeddedBrowserWanted())
         return;
     // The engine draws through contexts shared with the application's, which only a setting
     // made before the application object can give.
@@ -146,6 +170,13 @@ bool QtEmbeddedBrowser::startEngine() {
             say(QStringLiteral("not installed (no %1)").arg(file));
         return false;
     }
+    // Without contexts shared from the start the engine's view crashes as it draws.
+    if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
+        if (tracing())
+            say(QStringLiteral("not prepared at start, where the settings chose the system "
+                               "browser"));
+        return false;
+    }
     if (!engineStarts(dir + QLatin1String(kWebEngineCheckFile))) {
         say(QStringLiteral("Qt WebEngine cannot start here; the sign-in page opens in the "
                            "system browser (TUNEBEACON_WEB_TRACE=1 shows why)"));
@@ -157,6 +188,9 @@ bool QtEmbeddedBrowser::startEngine() {
         say(library.errorString());
         return false;
     }
+    // The engine describes its set-up at length when it starts; that is for tracing only.
+    if (!tracing())
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     panel_ = make(host_);
     layoutOf(host_)->addWidget(panel_, 1);
     panel_->onLoadFinished = [this](const QUrl& url, bool ok, const QString& title) {
@@ -194,6 +228,7 @@ void QtEmbeddedBrowser::releaseWhenDone() {
         return;
     WebPanel* panel = panel_;
     panel_ = nullptr;
+    hideWatch_.reset();
     panel->hide();
     // Gone with the next turn of the event loop, not under the event that brought us here.
     panel->deleteLater();

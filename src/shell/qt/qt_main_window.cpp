@@ -298,7 +298,9 @@ void QtMainWindow::place(const Component& c, QWidget* w, QWidget* parent) {
     }
     if (c.kind == Kind::TabSheet)
         return; // the stack lays pages out
-    const QRect area = parent == stack_ || c.parent.empty()
+    // A page is sized by the stack only once shown; what fills it is laid out to the stack.
+    const bool onPage = stack_ && parent->parentWidget() == stack_;
+    const QRect area = parent == stack_ || c.parent.empty() || onPage
                            ? QRect(0, 0, stack_ ? stack_->width() : kClientWidth,
                                    stack_ ? stack_->height() : kClientHeight)
                            : parent->rect();
@@ -410,6 +412,8 @@ void QtMainWindow::update(const Component& c, Change change) {
                 label->adjustSize();
         } else if (auto* group = qobject_cast<QGroupBox*>(w))
             group->setTitle(qs(c.caption));
+        else if (auto* box = dynamic_cast<BrowserBox*>(w))
+            box->setCaption(qs(c.caption));
         else if (auto* button = qobject_cast<QAbstractButton*>(w))
             button->setText(qs(c.caption));
         break;
