@@ -11,11 +11,9 @@
 #include <QLibrary>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <climits>
@@ -232,12 +230,9 @@ void QtEmbeddedBrowser::releaseWhenDone() {
     panel->hide();
     // Gone with the next turn of the event loop, not under the event that brought us here.
     panel->deleteLater();
-    QObject::connect(panel, &QObject::destroyed, [] {
-        // The engine hands back freed memory in small pieces; give them to the system.
-        QTimer::singleShot(1000, [] { malloc_trim(0); });
-    });
     if (host_) {
         auto* label = new QLabel(answer_, host_);
+        label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);
         layoutOf(host_)->addWidget(label, 1);
