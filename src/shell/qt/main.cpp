@@ -1,6 +1,7 @@
 // The Linux program: Qt Widgets front end around the portable core.
 #include "shell/debug_mode.h"
 #include "shell/program_entry.h"
+#include "shell/qt/qt_embedded_browser.h"
 #include "shell/qt/qt_front_end.h"
 #include "shell/utf.h"
 #include "spotify/rest_client.h"
@@ -34,6 +35,7 @@ void chooseHeadlessWhenNoDisplay() {
 
 int main(int argc, char** argv) {
     chooseHeadlessWhenNoDisplay();
+    tb::prepareEmbeddedBrowserEngine();
     const std::u16string firstArgument = argc > 1 ? tb::fromUtf8(argv[1]) : std::u16string();
     int code = 0;
     {

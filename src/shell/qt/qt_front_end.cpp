@@ -37,6 +37,7 @@ QtFrontEnd::QtFrontEnd(QApplication& app, bool echoDebugLines)
     platform_.jpeg = jpeg_.get();
     urlOpener_ = makePlatformUrlOpener();
     platform_.urlOpener = urlOpener_.get();
+    platform_.embeddedBrowser = &embeddedBrowser_;
     platform_.makeRedirectListener = makePlatformRedirectListener;
     platform_.tray = &tray_;
     platform_.privateProfile = privateProfile_.get();
@@ -94,6 +95,7 @@ void QtFrontEnd::attach(TfrmMain& form) {
     window_ = std::make_unique<QtMainWindow>(form);
     window_->onCloseRequest = [this] { return closeRequested(); };
     dialogs_.setOwner(window_.get());
+    embeddedBrowser_.setHost(window_->widgetOf("WebBrowser1"));
     watchSessionEnd();
     if (echoDebugLines_) {
         window_->onDebugLine = [](const std::u16string& line) {

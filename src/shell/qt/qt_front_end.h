@@ -7,6 +7,7 @@
 #include "messenger/broadcaster.h"
 #include "shell/program_entry.h"
 #include "shell/qt/qt_dialogs.h"
+#include "shell/qt/qt_embedded_browser.h"
 #include "shell/qt/qt_tray.h"
 #include "shell/qt/qt_ui_thread.h"
 #include "shell/window_host.h"
@@ -59,6 +60,7 @@ private:
     std::unique_ptr<Broadcaster> broadcaster_;
     std::unique_ptr<JpegDecoder> jpeg_;
     std::unique_ptr<UrlOpener> urlOpener_;
+    QtEmbeddedBrowser embeddedBrowser_;
     std::unique_ptr<PrivateProfile> privateProfile_ = makePlatformPrivateProfile();
     std::unique_ptr<DirectorySearch> directorySearch_ = makePlatformDirectorySearch();
     std::unique_ptr<QtMainWindow> window_;

@@ -18,6 +18,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <vector>
@@ -82,6 +83,31 @@ private:
     bool stretch_;
 };
 
+// WebBrowser1: the embedded browser's view goes in here; without one, its caption says why,
+// word-wrapped over the page.
+class BrowserBox : public QWidget {
+public:
+    explicit BrowserBox(QWidget* parent) : QWidget(parent), caption_(new QLabel(this)) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        caption_->setObjectName(QStringLiteral("WebBrowser1Caption"));
+        caption_->setWordWrap(true);
+        caption_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        caption_->setMargin(8);
+        caption_->setTextFormat(Qt::PlainText);
+        caption_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        caption_->hide();
+        layout->addWidget(caption_, 1);
+    }
+    void setCaption(const QString& text) {
+        caption_->setText(text);
+        caption_->setVisible(!text.isEmpty());
+    }
+
+private:
+    QLabel* caption_;
+};
+
 QImage imageOf(const Component& c) {
     if (c.bitmap && c.bitmap->width > 0 && c.bitmap->height > 0) {
         QImage image(c.bitmap->rgba.data(), c.bitmap->width, c.bitmap->height, c.bitmap->width * 4,
@@ -118,6 +144,11 @@ QtMainWindow::QtMainWindow(TfrmMain& form) : form_(form), model_(form.model()) {
 
 QtMainWindow::~QtMainWindow() {
     model_.setListener(nullptr);
+}
+
+QWidget* QtMainWindow::widgetOf(const std::string& name) const {
+    auto it = widgets_.find(name);
+    return it == widgets_.end() ? nullptr : it->second;
 }
 
 void QtMainWindow::build() {
@@ -199,7 +230,11 @@ QWidget* QtMainWindow::create(const Component& c, QWidget* parent) {
         labelsOf_[c.name] = button;
         return page;
     }
-    case Kind::WebBrowser:
+    case Kind::WebBrowser: {
+        auto* box = new BrowserBox(parent);
+        box->setCaption(qs(c.caption));
+        return box;
+    }
     case Kind::Panel:
         return new QWidget(parent);
     case Kind::Image: {
@@ -267,7 +302,9 @@ void QtMainWindow::place(const Component& c, QWidget* w, QWidget* parent) {
     }
     if (c.kind == Kind::TabSheet)
         return; // the stack lays pages out
-    const QRect area = parent == stack_ || c.parent.empty()
+    // A page is sized by the stack only once shown; what fills it is laid out to the stack.
+    const bool onPage = stack_ && parent->parentWidget() == stack_;
+    const QRect area = parent == stack_ || c.parent.empty() || onPage
                            ? QRect(0, 0, stack_ ? stack_->width() : kClientWidth,
                                    stack_ ? stack_->height() : kClientHeight)
                            : parent->rect();
@@ -379,6 +416,8 @@ void QtMainWindow::update(const Component& c, Change change) {
                 label->adjustSize();
         } else if (auto* group = qobject_cast<QGroupBox*>(w))
             group->setTitle(qs(c.caption));
+        else if (auto* box = dynamic_cast<BrowserBox*>(w))
+            box->setCaption(qs(c.caption));
         else if (auto* button = qobject_cast<QAbstractButton*>(w))
             button->setText(qs(c.caption));
         break;

@@ -22,6 +22,9 @@ public:
     explicit QtMainWindow(TfrmMain& form);
     ~QtMainWindow() override;
 
+    // The widget drawn for a component; null for one that is not drawn.
+    QWidget* widgetOf(const std::string& name) const;
+
     // A close request from the user or the system; decides whether the window may close.
     std::function<bool()> onCloseRequest;
     // Every debug line is also echoed here (the terminal, in debug mode).

@@ -1,0 +1,50 @@
+// WebBrowser1 on Linux: Qt WebEngine from the panel library in plugins/, loaded at the first
+// page. Where the library or the engine cannot be had, navigate() says so and the sign-in
+// page opens in the system browser instead.
+#pragma once
+
+#include "spotify/embedded_browser.h"
+
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class QObject;
+class QWidget;
+
+namespace tb {
+
+class WebPanel;
+
+// Run before the application object is made: the engine wants settings that cannot be
+// changed later. Does nothing where the panel library is not installed.
+void prepareEmbeddedBrowserEngine();
+
+class QtEmbeddedBrowser : public EmbeddedBrowser {
+public:
+    QtEmbeddedBrowser();
+    ~QtEmbeddedBrowser() override;
+
+    // The widget of WebBrowser1, which the view fills.
+    void setHost(QWidget* host);
+    bool navigate(const std::u16string& uri) override;
+
+private:
+    bool startEngine();
+    void loaded(const QUrl& url, bool ok, const QString& title);
+    // Once the answer of the redirect listener has been shown and is out of sight, the
+    // engine's view goes, with most of the memory it took.
+    void releaseWhenDone();
+
+    QPointer<QWidget> host_;
+    QPointer<WebPanel> panel_;
+    std::unique_ptr<QObject> hideWatch_;
+    QUrl redirect_;  // where the accounts service sends the browser back to
+    QString answer_; // the text of the listener's answer page
+    bool answered_ = false;
+    bool failed_ = false; // the engine could not be started; it is not tried again
+};
+
+} // namespace tb
