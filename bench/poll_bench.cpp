@@ -14,10 +14,11 @@
 #include "support/form_access.h"
 
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -101,47 +102,64 @@ void HttpClientGet(benchmark::State& state, bool ownThread) {
         state.SkipWithError("the request failed");
 }
 
-size_t collect(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
-// One easy handle for every request, so the CA store and the TLS session cache live as long
-// as they do in the program's pooled handles; each request still gets a new connection.
 void BareCurlGet(benchmark::State& state) {
-    const std::string url = nowPlayingUrl();
-    const std::string& caFile = substitute().caFile();
-    std::string body;
-    CURL* easy = curl_easy_init();
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
-    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-
-    auto get = [&] {
-        body.clear();
-        const CURLcode result = curl_easy_perform(easy);
-        long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        if (result != CURLE_OK || status != 200) {
-            state.SkipWithError(result != CURLE_OK ? curl_easy_strerror(result) : "not 200");
-            return false;
-        }
-        return true;
-    };
-    if (get()) {
-        KernelCounters counters(state);
-        for (auto _ : state) {
-            if (!get())
-                break;
-            benchmark::DoNotOptimize(body.data());
+    BareGet bare;
+    if (!bare.get()) {
+        state.SkipWithError("the GET failed");
+        return;
+    }
+    KernelCounters counters(state);
+    for (auto _ : state) {
+        if (!bare.get()) {
+            state.SkipWithError("the GET failed");
+            break;
         }
     }
-    curl_easy_cleanup(easy);
+}
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Polls and bare GETs in turn, a few of each at a time, each batch timed on the process's CPU
+// clock: a busy machine weighs on both alike, so their ratio holds steadier than that of two
+// benchmarks run one after the other. A worker ends just after its poll has been handled, so
+// each batch waits a moment (which costs no CPU time) for its last worker to end in it.
+void PollVsBareGet(benchmark::State& state) {
+    constexpr int kBatch = 10;
+    constexpr auto kSettle = std::chrono::milliseconds(5);
+    PollRig rig(false);
+    BareGet bare;
+    if (!rig.poll() || !bare.get()) {
+        state.SkipWithError("the first poll or GET failed");
+        return;
+    }
+    double pollSeconds = 0;
+    double getSeconds = 0;
+    for (auto _ : state) {
+        bool ok = true;
+        const double start = processCpuSeconds();
+        for (int i = 0; i < kBatch; ++i)
+            ok = rig.poll() && ok;
+        std::this_thread::sleep_for(kSettle);
+        const double polled = processCpuSeconds();
+        for (int i = 0; i < kBatch; ++i)
+            ok = bare.get() && ok;
+        std::this_thread::sleep_for(kSettle);
+        const double got = processCpuSeconds();
+        if (!ok) {
+            state.SkipWithError("a poll or GET failed");
+            break;
+        }
+        pollSeconds += polled - start;
+        getSeconds += got - polled;
+    }
+    const double requests = static_cast<double>(state.iterations()) * kBatch;
+    state.counters["poll_us"] = pollSeconds / requests * 1e6;
+    state.counters["get_us"] = getSeconds / requests * 1e6;
+    state.counters["ratio"] = getSeconds > 0 ? pollSeconds / getSeconds : 0;
 }
 
 // The response as the worker leaves it: status and the body decoded to text. Its JSON is
@@ -202,6 +220,10 @@ void registerAll() {
     wholeRequest(benchmark::RegisterBenchmark("HttpClientGet", HttpClientGet, false));
     wholeRequest(benchmark::RegisterBenchmark("HttpClientGetOnOwnThread", HttpClientGet, true));
     wholeRequest(benchmark::RegisterBenchmark("BareCurlGet", BareCurlGet));
+    benchmark::RegisterBenchmark("PollVsBareGet", PollVsBareGet)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", least);
     for (const std::string& name : currentlyPlayingFixtures()) {
         benchmark::RegisterBenchmark(("UpdateCurrentSong/" + name).c_str(), UpdateCurrentSongOn,
                                      200, spotifyFixture(name))

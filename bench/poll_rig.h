@@ -9,8 +9,9 @@
 #include "support/headless_form.h"
 #include "support/substitute_server.h"
 
+#include <curl/curl.h>
+
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 namespace tb::bench {
@@ -82,6 +83,46 @@ public:
 
 private:
     HeadlessForm form_;
+};
+
+// The cheapest sane GET of the same answer, for comparison: one libcurl easy handle for every
+// request, so the CA store and the TLS session cache live as long as they do in the program's
+// pooled handles, and a new TLS connection each time, trusting the same CA file.
+class BareGet {
+public:
+    BareGet() : url_(nowPlayingUrl()), easy_(curl_easy_init()) {
+        curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(easy_, CURLOPT_CAINFO, substitute().caFile().c_str());
+        curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
+        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, collect);
+        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
+    }
+    ~BareGet() { curl_easy_cleanup(easy_); }
+    BareGet(const BareGet&) = delete;
+    BareGet& operator=(const BareGet&) = delete;
+
+    // False unless the whole answer came with status 200.
+    bool get() {
+        body_.clear();
+        long status = 0;
+        return curl_easy_perform(easy_) == CURLE_OK &&
+               curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+               status == 200;
+    }
+    const std::string& body() const { return body_; }
+
+private:
+    static size_t collect(char* data, size_t size, size_t count, void* user) {
+        static_cast<std::string*>(user)->append(data, size * count);
+        return size * count;
+    }
+
+    std::string url_;
+    std::string body_;
+    CURL* easy_;
 };
 
 } // namespace tb::bench

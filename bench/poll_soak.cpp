@@ -13,7 +13,6 @@
 // baseline. Exit status 1 when a poll does not end in one message to the messenger.
 #include "poll_rig.h"
 
-#include <curl/curl.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -57,42 +56,6 @@ CpuSeconds cpuSeconds() {
     auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
     return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
-
-size_t collect(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
-// The bench's bare GET: what the poll's request costs without the program around it.
-class BareGet {
-public:
-    BareGet() : url_(tb::bench::nowPlayingUrl()), easy_(curl_easy_init()) {
-        curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
-        curl_easy_setopt(easy_, CURLOPT_CAINFO, tb::bench::substitute().caFile().c_str());
-        curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
-        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, collect);
-        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
-    }
-    ~BareGet() { curl_easy_cleanup(easy_); }
-    BareGet(const BareGet&) = delete;
-    BareGet& operator=(const BareGet&) = delete;
-
-    bool get() {
-        body_.clear();
-        long status = 0;
-        return curl_easy_perform(easy_) == CURLE_OK &&
-               curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
-               status == 200;
-    }
-
-private:
-    std::string url_;
-    std::string body_;
-    CURL* easy_;
-};
 
 void report(long polls, tb::bench::PollRig* rig, bool debug) {
     const Status status = readStatus();
@@ -139,9 +102,9 @@ int main(int argc, char** argv) {
     {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         std::unique_ptr<tb::bench::PollRig> rig;
-        std::unique_ptr<BareGet> bareGet;
+        std::unique_ptr<tb::bench::BareGet> bareGet;
         if (bare)
-            bareGet = std::make_unique<BareGet>();
+            bareGet = std::make_unique<tb::bench::BareGet>();
         else
             rig = std::make_unique<tb::bench::PollRig>(debug);
         std::printf("%8s %9s %9s %7s%s\n", "polls", "VmRSS_kB", "VmHWM_kB", "threads",
