@@ -37,6 +37,7 @@ struct TfrmMainAccess {
         f.cfgManager = std::move(r);
     }
     static void StartLanguage(TfrmMain& f) { f.StartLanguage(); }
+    static void setRespNowPlaying(TfrmMain& f, RestResponse r) { f.respNowPlaying = std::move(r); }
 };
 
 } // namespace tb
