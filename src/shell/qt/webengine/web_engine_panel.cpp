@@ -13,12 +13,10 @@ namespace {
 class WebEnginePanel final : public tb::WebPanel {
 public:
     explicit WebEnginePanel(QWidget* parent) : WebPanel(parent) {
-        // A profile of its own, so that all of the engine's state for the sign-in goes when
-        // the panel does. Its cookies are kept on disk, as a desktop browser keeps them: the
-        // accounts service remembers the user, and the next start signs in without a
-        // password. Pages are cached in memory only.
-        profile_ = new QWebEngineProfile(QStringLiteral("signin"), this);
-        profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        // An off-the-record profile of its own: the accounts service's session cookie is a
+        // credential, so nothing of the sign-in is written to disk, and all of the engine's
+        // state for it goes when the panel does.
+        profile_ = new QWebEngineProfile(this);
         view_ = new QWebEngineView(this);
         page_ = new QWebEnginePage(profile_, view_);
         view_->setPage(page_);
