@@ -5,31 +5,9 @@
 # Usage: custom_now_playing_xvfb.sh PROGRAM
 set -euo pipefail
 program=$(readlink -f "$1")
-work=$(mktemp -d)
-export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config HOME=$work/home
+. "$(dirname "$0")/../support/window_session.sh"
 export TUNEBEACON_MESSENGER_RECORD=$work/messenger.txt
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY TUNEBEACON_CLIENT_ID
-mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/tunebeacon" "$HOME"
-chmod 700 "$XDG_RUNTIME_DIR"
-
-app= wm= xvfb=
-cleanup() {
-  for pid in $app $wm $xvfb; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "custom now playing: $*" >&2
-  echo "--- recorded:" >&2; cat "$TUNEBEACON_MESSENGER_RECORD" >&2 || true
-  echo "--- program output:" >&2; cat "$work/app.log" >&2 || true
-  exit 1
-}
-wait_for() {
-  local what=$1; shift
-  for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done
-  fail "timed out waiting for $what"
-}
+fail_extra() { echo "--- recorded:" >&2; cat "$TUNEBEACON_MESSENGER_RECORD" >&2 || true; }
 lines() { [ -f "$TUNEBEACON_MESSENGER_RECORD" ] && wc -l <"$TUNEBEACON_MESSENGER_RECORD" || echo 0; }
 focused_dialog() {
   local w
@@ -39,27 +17,8 @@ focused_dialog() {
 
 # Not minimized at start, so the window stays on the screen.
 printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
-  '[HKEY_CURRENT_USER\Software\Tunebeacon]' '"StartMinimized"=dword:00000000' \
-  >"$XDG_CONFIG_HOME/tunebeacon/settings.reg"
-
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-wait_for "the X server" test -s "$work/display"
-export DISPLAY=:$(head -n1 "$work/display")
-openbox --startup "touch $work/wm-ready" >/dev/null 2>&1 &
-wm=$!
-wait_for "the window manager" test -e "$work/wm-ready"
-
-"$program" -debug >"$work/app.log" 2>&1 &
-app=$!
-window=
-find_window() {
-  window=$(xdotool search --onlyvisible --name '^Tunebeacon by Marlowick$' 2>/dev/null | head -n1)
-  [ -n "$window" ]
-}
-wait_for "the window" find_window
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-wait_for "the window to take the keyboard" test "$(xdotool getactivewindow 2>/dev/null)" = "$window"
+  '[HKEY_CURRENT_USER\Software\Tunebeacon]' '"StartMinimized"=dword:00000000' >"$settings"
+start_program 1
 xdotool key ctrl+Tab # About -> DEBUG
 sleep 0.3
 
