@@ -188,14 +188,8 @@ bool FileRegistry::OpenKey(const std::u16string& path, bool canCreate) {
             return false;
         Hive next = hive_;
         next.create(full);
-        if (!unreadable_) {
-            try {
-                replaceFileAtomically(paths_.settingsFile, formatRegFile(next), beforeReplace);
-            } catch (const std::exception&) {
-                return false;
-            }
-        }
-        hive_ = std::move(next);
+        if (!commit(std::move(next)))
+            return false;
     }
     open_ = full;
     return true;
@@ -243,6 +237,11 @@ bool FileRegistry::update(const std::function<bool(HiveKey&)>& edit) {
     Hive next = hive_;
     if (!edit(next.create(open_)))
         return true;
+    return commit(std::move(next));
+}
+
+bool FileRegistry::commit(Hive next) {
+    // A file that could not be read is never overwritten; the run goes on in memory.
     if (!unreadable_) {
         try {
             replaceFileAtomically(paths_.settingsFile, formatRegFile(next), beforeReplace);

@@ -51,6 +51,8 @@ private:
     void unreadable(const std::u16string& why);
     // Applies the edit to the open key of the file as it is now, so that changes made to it
     // meanwhile are kept, and saves it; false when it could not be saved.
+    // Stores the whole hive and makes it the current one; false when the store failed.
+    bool commit(Hive next);
     bool update(const std::function<bool(HiveKey&)>& edit);
     void write(const std::u16string& name, RegValue value);
     // The open key's value in the file, or the Run value from the autostart entry.
