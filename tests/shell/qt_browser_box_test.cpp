@@ -5,6 +5,7 @@
 #include "shell/main_form_design.h"
 #include "shell/qt/qt_embedded_browser.h"
 #include "shell/qt/qt_front_end.h"
+#include "support/offscreen_app.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,20 +17,6 @@
 namespace tb {
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "qt_browser_box_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = []() -> QApplication* {
-        // The other Qt tests of this program may have made it already.
-        if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return made;
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
-
 QLabel* captionLabel() {
     for (QWidget* w : QApplication::allWidgets())
         if (w->objectName() == QStringLiteral("WebBrowser1Caption"))
@@ -38,8 +25,8 @@ QLabel* captionLabel() {
 }
 
 TEST(QtBrowserBox, ShowsTheCaptionWordWrappedAndHidesWhenItIsEmpty) {
-    app();
-    QtFrontEnd fe(app(), false);
+    offscreenApp();
+    QtFrontEnd fe(offscreenApp(), false);
     fe.initialize();
     fe.setTitle(kApplicationTitle);
     TfrmMain form(fe.platform(), false);
@@ -66,7 +53,7 @@ TEST(QtBrowserBox, ShowsTheCaptionWordWrappedAndHidesWhenItIsEmpty) {
 }
 
 TEST(QtEmbeddedBrowser, SaysNoWithoutItsPanelOrWithoutAPlaceToShowIt) {
-    app();
+    offscreenApp();
     const std::u16string uri = u"https://localhost:1/authorize?response_type=code"
                                u"&redirect_uri=http%3A%2F%2F127.0.0.1%3A9090";
     QtEmbeddedBrowser nowhere;

@@ -5,6 +5,7 @@
 #include "shell/qt/qt_dialogs.h"
 #include "shell/qt/qt_front_end.h"
 #include "support/form_access.h"
+#include "support/offscreen_app.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,18 +23,6 @@
 
 namespace tb {
 namespace {
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "qt_closing_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        // Never on the developer's display; no notification area there either.
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
 
 // Answers each question box as it opens; records what it did to it first.
 struct BoxDriver {
@@ -65,7 +54,7 @@ void key(QWidget& w, int k) {
 }
 
 TEST(QtQuestion, OnlyYesOrNoAnswersEscapeAndTheCloseButtonDoNothing) {
-    app();
+    offscreenApp();
     QtDialogs dialogs;
     for (auto answer : {QMessageBox::Yes, QMessageBox::No}) {
         BoxDriver driver;
@@ -79,7 +68,7 @@ TEST(QtQuestion, OnlyYesOrNoAnswersEscapeAndTheCloseButtonDoNothing) {
 // Runs `next` once, as soon as `ready` holds in the main loop itself: not while a box is
 // open, nor while one that just closed is still unwinding.
 void when(std::function<bool()> ready, std::function<void()> next) {
-    auto* timer = new QTimer(&app());
+    auto* timer = new QTimer(&offscreenApp());
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, ready, next] {
         if (QThread::currentThread()->loopLevel() > 1 || !ready())
@@ -106,8 +95,8 @@ QWidget* mainWindow() {
 }
 
 TEST(QtClosing, QuitAnsweredYesEndsTheLoopThoughOtherClosesAreRefused) {
-    app();
-    QtFrontEnd fe(app(), false);
+    offscreenApp();
+    QtFrontEnd fe(offscreenApp(), false);
     fe.initialize();
     fe.setTitle(kApplicationTitle);
     TfrmMain form(fe.platform(), false);
