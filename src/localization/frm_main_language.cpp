@@ -19,6 +19,7 @@ namespace {
 constexpr char16_t kFormSection[] = u"frmMain";
 constexpr char16_t kMiscSection[] = u"Misc";
 constexpr char16_t kTraySection[] = u"TrayMenu";
+constexpr char16_t kSignInSection[] = u"SignIn";
 } // namespace
 
 void TfrmMain::ListFileDir(const std::u16string& Path, std::vector<std::u16string>& FileList) {
@@ -84,6 +85,13 @@ void TfrmMain::SetLanguage(const std::u16string& languageFile) {
         platform_.tray->setShowCaption(show);
         platform_.tray->setQuitCaption(quit);
     }
+
+    // The Authenticate page's notes; a file without them keeps the page readable in English.
+    signInTexts_ = SignInTexts{};
+    forEachSignInText(signInTexts_, [&](const char16_t* key, std::u16string& text) {
+        text = profile.GetString(file, kSignInSection, key, text);
+    });
+    ShowAuthPageNote();
 }
 
 void TfrmMain::cbxLanguagesCloseUp() {

@@ -7,6 +7,7 @@
 #include "shell/ui_thread.h"
 #include "spotify/picture_client.h"
 #include "spotify/rest_client.h"
+#include "spotify/sign_in_help.h"
 
 #include <chrono>
 #include <memory>
@@ -120,7 +121,9 @@ private:
     IdHTTPServer1CommandGet(const std::shared_ptr<RedirectContext>& context,
                             const std::vector<std::u16string>& params);
     void AfterTokenExchange(std::u16string& page);
-    void ShowSignInHelp();
+    // What the Authenticate page says in place of the browser, in the current language.
+    enum class AuthPageNote { None, SignInHelp, ExternalBrowser };
+    void ShowAuthPageNote();
     // Starts a refresh on a worker when the token is about to run out, or has been refused.
     void RefreshTokenIfDue(bool refused);
     std::chrono::system_clock::time_point now() const;
@@ -147,6 +150,9 @@ private:
 
     // The language name the settings load read, for the language step after it.
     std::u16string languageAtStart_;
+    // The Authenticate page's notes as the applied language has them.
+    SignInTexts signInTexts_;
+    AuthPageNote authPageNote_ = AuthPageNote::None;
 
     // The window's private fields, in declaration order.
     bool WillClose = false;

@@ -6,6 +6,7 @@
 #include "spotify/configuration.h"
 #include "spotify/embedded_browser.h"
 #include "spotify/redirect_listener.h"
+#include "spotify/sign_in_help.h"
 #include "spotify/token_exchange.h"
 #include "spotify/url_opener.h"
 
@@ -110,33 +111,38 @@ void TfrmMain::StartAuthorization() {
     if (!config.registrationProblem.empty())
         ReportError(config.registrationProblem);
     if (settings->ClientID.empty()) {
-        ShowSignInHelp();
+        authPageNote_ = AuthPageNote::SignInHelp;
+        ShowAuthPageNote();
         return;
     }
     const std::u16string uri = AuthorizationRequestURI(*settings);
     const bool external = model_.get("chkExternalAuth").checked;
     if (!external && platform_.embeddedBrowser && platform_.embeddedBrowser->navigate(uri))
         return;
-    if (!external)
-        model_.setCaption("WebBrowser1",
-                          u"This system has no browser that can be shown here, so the Spotify "
-                          u"sign-in page opened in your web browser.");
+    if (!external) {
+        authPageNote_ = AuthPageNote::ExternalBrowser;
+        ShowAuthPageNote();
+    }
     if (platform_.urlOpener)
         platform_.urlOpener->open(uri);
 }
 
-void TfrmMain::ShowSignInHelp() {
-    const SpotifyConfiguration config =
-        platform_.spotify ? *platform_.spotify : SpotifyConfiguration{};
-    model_.setCaption(
-        "WebBrowser1",
-        u"Tunebeacon needs a Spotify app of your own to sign in.\n\n"
-        u"1. Open https://developer.spotify.com/dashboard and create an app.\n"
-        u"2. Add this Redirect URI to it: http://127.0.0.1:" +
-            fromAscii(std::to_string(config.redirectPort)) +
-            u"\n3. Copy its Client ID into the environment variable TUNEBEACON_CLIENT_ID, or "
-            u"into a line client_id=... of the file " +
-            fromUtf8(clientRegistrationPath()) + u"\n4. Start Tunebeacon again.");
+void TfrmMain::ShowAuthPageNote() {
+    switch (authPageNote_) {
+    case AuthPageNote::None:
+        return;
+    case AuthPageNote::ExternalBrowser:
+        model_.setCaption("WebBrowser1", signInTexts_.ExternalBrowser);
+        return;
+    case AuthPageNote::SignInHelp: {
+        const int port = platform_.spotify ? platform_.spotify->redirectPort : 9090;
+        model_.setCaption("WebBrowser1",
+                          signInHelp(signInTexts_,
+                                     u"http://127.0.0.1:" + fromAscii(std::to_string(port)),
+                                     fromUtf8(clientRegistrationPath())));
+        return;
+    }
+    }
 }
 
 std::optional<std::u16string>

@@ -34,6 +34,7 @@ const Keys kMiscKeys = {u"CloseBalloonHintText",
                         u"CloseMsgBoxTitle",
                         u"AuthText",
                         u"AuthTitle"};
+const Keys kSignInKeys = {u"Intro", u"Step1", u"Step2", u"Step3", u"Step4", u"ExternalBrowser"};
 
 Keys plus(Keys a, const Keys& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -88,7 +89,8 @@ TEST(SetLanguage, ReadsTheKeysOfTheTablesInOrderAndNoDebugKeyOutsideDebugMode) {
         EXPECT_EQ(f.profile.keysRead(u"frmMain"), formKeys) << debug;
         EXPECT_EQ(f.profile.keysRead(u"Misc"), kMiscKeys);
         EXPECT_EQ(f.profile.keysRead(u"TrayMenu"), (Keys{u"ShowOpt", u"QuitOpt"}));
-        EXPECT_EQ(f.profile.reads.size(), formKeys.size() + 8) << "nothing else is read";
+        EXPECT_EQ(f.profile.keysRead(u"SignIn"), kSignInKeys);
+        EXPECT_EQ(f.profile.reads.size(), formKeys.size() + 14) << "nothing else is read";
         for (const auto& r : f.profile.reads)
             EXPECT_EQ(r.file, u16(dir / "lang" / "xx.ini"));
 

@@ -1,3 +1,5 @@
+#include "shell/utf.h"
+#include "spotify/client_registration.h"
 #include "spotify/configuration.h"
 #include "spotify/rest_client.h"
 #include "support/eventually.h"
@@ -133,13 +135,44 @@ TEST_F(SignIn, ATakenPortIsReportedAndNothingOpens) {
     EXPECT_EQ(log().back(), u"Starting Redirect Interface");
 }
 
-TEST_F(SignIn, WithoutAClientIdThePageExplainsHowToRegister) {
+TEST_F(SignIn, WithoutAClientIdThePageExplainsHowToRegisterInTheChosenLanguage) {
     clientId.clear();
     start();
     EXPECT_TRUE(h->frontEnd.urlOpener.opened.empty());
-    const auto help = h->form->model().get("WebBrowser1").caption;
-    EXPECT_NE(help.find(u"http://127.0.0.1:9090"), std::u16string::npos);
-    EXPECT_NE(help.find(u"TUNEBEACON_CLIENT_ID"), std::u16string::npos);
+    auto& m = h->form->model();
+    // Each shipped file, and one that is missing: its keys fall back to the English texts.
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"de-DE", u"Zum Anmelden"},       {u"pt-BR", u"Para entrar"},
+        {u"es-ES", u"Para iniciar sesi"},  {u"fr-FR", u"Pour se connecter"},
+        {u"en-US", u"Tunebeacon needs a"}, {u"missing", u"Tunebeacon needs a"}};
+    std::vector<std::u16string> names;
+    for (const auto& c : cases)
+        names.push_back(c.first);
+    m.setItems("cbxLanguages", names);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& [language, opening] = cases[i];
+        m.setItemIndex("cbxLanguages", static_cast<int>(i));
+        h->form->raise("cbxLanguages", UiEvent::CloseUp);
+        const auto help = m.get("WebBrowser1").caption;
+        EXPECT_EQ(help.rfind(opening, 0), 0u) << toUtf8(language) << ": " << toUtf8(help);
+        for (const std::u16string& part : std::vector<std::u16string>{
+                 u"https://developer.spotify.com/dashboard", u"http://127.0.0.1:9090",
+                 u"TUNEBEACON_CLIENT_ID", fromUtf8(clientRegistrationPath())})
+            EXPECT_NE(help.find(part), std::u16string::npos)
+                << toUtf8(language) << " lacks " << toUtf8(part);
+        EXPECT_EQ(help.find(u'%'), std::u16string::npos) << toUtf8(language) << ": unfilled";
+    }
+    EXPECT_TRUE(h->frontEnd.dialogs.shown.empty());
+}
+
+TEST_F(SignIn, TheNoteThatThePageWentToTheWebBrowserFollowsTheLanguage) {
+    start();
+    auto& m = h->form->model();
+    m.setItems("cbxLanguages", {u"de-DE"});
+    m.setItemIndex("cbxLanguages", 0);
+    h->form->raise("cbxLanguages", UiEvent::CloseUp);
+    EXPECT_EQ(m.get("WebBrowser1").caption.rfind(u"Auf diesem System", 0), 0u);
+    EXPECT_EQ(h->frontEnd.urlOpener.opened.size(), 1u) << "choosing a language opens nothing";
 }
 
 TEST_F(SignIn, RequestsWithoutAGenuineCodeChangeNothing) {

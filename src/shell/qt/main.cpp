@@ -1,4 +1,5 @@
 // The Linux program: Qt Widgets front end around the portable core.
+#include "shell/command_line.h"
 #include "shell/debug_mode.h"
 #include "shell/program_entry.h"
 #include "shell/qt/qt_embedded_browser.h"
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -34,6 +37,18 @@ void chooseHeadlessWhenNoDisplay() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Answered before anything needs a display, so they work in any terminal.
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    switch (tb::commandLineRequest(arguments)) {
+    case tb::CommandLineRequest::Help:
+        std::fputs(tb::helpText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case tb::CommandLineRequest::Version:
+        std::fputs(tb::versionText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case tb::CommandLineRequest::Run:
+        break;
+    }
     chooseHeadlessWhenNoDisplay();
     tb::prepareEmbeddedBrowserEngine();
     const std::u16string firstArgument = argc > 1 ? tb::fromUtf8(argv[1]) : std::u16string();

@@ -1,0 +1,31 @@
+#include "spotify/sign_in_help.h"
+
+namespace tb {
+
+std::u16string fillIn(std::u16string_view text, std::initializer_list<std::u16string_view> values) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'%' && i + 1 < text.size()) {
+            const char16_t next = text[i + 1];
+            const auto index = static_cast<std::size_t>(next - u'1');
+            if (next >= u'1' && next <= u'9' && index < values.size()) {
+                out += values.begin()[index];
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::u16string signInHelp(const SignInTexts& texts, std::u16string_view redirectUri,
+                          std::u16string_view clientFile) {
+    return texts.Intro + u"\n\n" + fillIn(texts.Step1, {kSpotifyDashboard}) + u"\n" +
+           fillIn(texts.Step2, {redirectUri}) + u"\n" +
+           fillIn(texts.Step3, {u"TUNEBEACON_CLIENT_ID", clientFile}) + u"\n" + texts.Step4;
+}
+
+} // namespace tb
