@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -74,8 +75,11 @@ protected:
 
     // The window with the real HTTPS client, its Web API at `apiBase` (the good listener when
     // empty) and request time-outs short enough for a test to sit through.
-    void start(std::string apiBase = {}, RequestTimeouts timeouts = {300ms, 300ms}) {
+    void start(std::string apiBase = {}, RequestTimeouts timeouts = {300ms, 300ms},
+               std::u16string exeName = {}) {
         h = std::make_unique<HeadlessForm>(true, [&](HeadlessFrontEnd& fe) {
+            if (!exeName.empty())
+                fe.setExeName(exeName);
             HttpClientOptions options;
             options.caFile = server.caFile();
             fe.useHttpClient(makePlatformHttpClient(options));
@@ -232,6 +236,20 @@ TEST_F(Faults, AfterASleepPastTheTokensLifetimeTheTokenIsRenewed) {
     const auto polls = server.requests(kNowPlaying);
     EXPECT_EQ(polls.back().status, 200);
     EXPECT_NE(polls.back().header("Authorization"), polls.front().header("Authorization"));
+}
+
+// Without its language files the window has blank texts, and goes on polling all the same.
+TEST_F(Faults, WithoutTheLangFolderThePollGoesOn) {
+    const auto folder = std::filesystem::temp_directory_path() / "tb-no-lang";
+    std::filesystem::create_directories(folder);
+    start({}, {}, fromUtf8((folder / "tunebeacon").string()));
+    EXPECT_TRUE(h->form->model().get("cbxLanguages").items.empty());
+    EXPECT_TRUE(h->frontEnd.dialogs.shown.empty());
+    answer(kTrackA);
+    pollOnce();
+    EXPECT_EQ(caption("lblSong"), kTitleA);
+    EXPECT_EQ(messenger(), kTitleA);
+    EXPECT_EQ(caption("GroupBox1"), u"(\u25B6)") << "the group's caption is blank but its mark";
 }
 
 // A picture host that never stops sending: the download ends at its size limit, holds

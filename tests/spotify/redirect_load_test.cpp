@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -133,7 +134,9 @@ TEST(RedirectListenerAndOtherProcesses, AProgramStartedWhileListeningDoesNotHold
     ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ),
               0);
     listener.stop();
-    EXPECT_TRUE(refused(port));
+    // The child holds copies of every descriptor until its exec has closed them; a port
+    // still open after that stays open for as long as the child lives.
+    EXPECT_TRUE(eventually([&] { return refused(port); }, 5s));
     ::kill(child, SIGTERM);
     ::waitpid(child, nullptr, 0);
 }
@@ -173,7 +176,8 @@ TEST(RedirectListenerUnderLoad, AnswersEveryGoodRequestWithinItsLimitsAndStopsAt
         peak.rssKb = std::max(peak.rssKb, now.rssKb);
     }
     ASSERT_FALSE(result.empty()) << "the burst did not end";
-    RecordProperty("load", result);
+    std::printf("load: %s; at most %ld threads and %ld kB VmRSS more than before\n", result.c_str(),
+                peak.threads - before.threads, peak.rssKb - before.rssKb);
     EXPECT_EQ(member(result, "connections"), connections) << result;
     EXPECT_EQ(member(result, "answered"), member(result, "good")) << result;
     EXPECT_EQ(member(result, "refused"), 0) << result;
