@@ -15,7 +15,9 @@ listener closes them), so they pile up for as long as the burst lasts.
 
 When every well-formed request has its answer or has been closed, prints one JSON line:
   {"connections": N, "good": G, "answered": A, "refused": R, "seconds": S, ...}
-where refused counts well-formed requests closed or reset without a 200 answer, held the stalled
+where refused counts well-formed requests closed or reset without a 200 answer after two more
+tries (as a browser tries again on a connection closed before any answer; retried counts the
+tries again), held the stalled
 connections still open and stalled_closed those the listener has closed. Then holds the stalled
 connections until standard input ends, and exits.
 """
@@ -49,8 +51,9 @@ def main():
 
     selector = selectors.DefaultSelector()
     held = set()  # stalled connections, kept until the end or until the listener closes them
-    counts = {"connections": 0, "good": 0, "answered": 0, "refused": 0, "trouble": 0,
-              "connect_failed": 0, "stalled_closed": 0}
+    counts = {"connections": 0, "good": 0, "answered": 0, "refused": 0, "retried": 0,
+              "trouble": 0, "connect_failed": 0, "stalled_closed": 0}
+    retries = []  # well-formed requests to try again, with the tries they have left
     active = 0  # connections still waiting for something: good ones and those being sent
     started = time.monotonic()
 
@@ -60,24 +63,35 @@ def main():
         sock.close()
         active -= 1
 
-    def open_one(index):
+    def unanswered(state):
+        if state["tries"] > 0:
+            counts["retried"] += 1
+            retries.append(state["tries"] - 1)
+        else:
+            counts["refused"] += 1
+
+    def open_one(index, tries=None):
         nonlocal active
         sock = socket.socket(socket.AF_INET6 if ":" in args.host else socket.AF_INET)
         sock.setblocking(False)
         sock.connect_ex((args.host, args.port))
         counts["connections"] += 1
-        if index % 2 == 0:
-            counts["good"] += 1
+        if tries is not None:
             kind, payload = "good", GOOD
+        elif index % 2 == 0:
+            counts["good"] += 1
+            kind, payload, tries = "good", GOOD, 2
         else:
             counts["trouble"] += 1
             kind, payload = TROUBLE[(index // 2) % len(TROUBLE)]
-        state = {"kind": kind, "out": payload, "in": b""}
+        state = {"kind": kind, "out": payload, "in": b"", "tries": tries}
         selector.register(sock, selectors.EVENT_WRITE, state)
         active += 1
 
     next_index = 0
-    while next_index < args.connections or active > 0:
+    while next_index < args.connections or active > 0 or retries:
+        while retries and active < args.open:
+            open_one(None, retries.pop())
         while next_index < args.connections and active < args.open:
             open_one(next_index)
             next_index += 1
@@ -86,7 +100,7 @@ def main():
             if events & selectors.EVENT_WRITE:
                 if sock.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR):
                     if state["kind"] == "good":
-                        counts["refused"] += 1
+                        unanswered(state)
                     counts["connect_failed"] += 1
                     finish(sock)
                     continue
@@ -94,7 +108,7 @@ def main():
                     sent = sock.send(state["out"]) if state["out"] else 0
                 except OSError:
                     if state["kind"] == "good":
-                        counts["refused"] += 1
+                        unanswered(state)
                     finish(sock)
                     continue
                 state["out"] = state["out"][sent:]
@@ -125,8 +139,10 @@ def main():
                 if state["kind"] == "good":
                     if state["in"].startswith(b"HTTP/1.1 200 "):
                         counts["answered"] += 1
+                    elif state["in"]:
+                        counts["refused"] += 1  # answered, but not as a redirect should be
                     else:
-                        counts["refused"] += 1
+                        unanswered(state)
                 finish(sock)
 
     counts["seconds"] = round(time.monotonic() - started, 3)

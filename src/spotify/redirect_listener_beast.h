@@ -26,7 +26,7 @@ struct RedirectListenerLimits {
     std::size_t maxConnections = 64;
     // A browser's request comes with its connection; one that has sent nothing complete in
     // this time may be made to give way.
-    std::chrono::milliseconds graceTime{50};
+    std::chrono::milliseconds graceTime{250};
     // Request line and headers together; more is answered with 431.
     std::size_t maxHeaderBytes = 16 * 1024;
     // More body than this is answered with 413.
