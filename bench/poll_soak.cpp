@@ -1,7 +1,7 @@
 // Polls the substitute Web API over TLS through the headless window many times over and prints
 // this process's resident memory and thread count as it goes, to show whether a long run grows.
 //
-//   poll_soak [--polls N] [--every K] [--debug | --bare]
+//   poll_soak [--polls N] [--every K] [--debug | --bare] [--max-growth-kb G]
 //
 // --bare makes the same GETs without the window: one libcurl easy handle, a new TLS connection
 // each time, the same CA file; the baseline for memory, and for counting instructions per poll
@@ -10,7 +10,8 @@
 // Every K polls (and once after the first) one line: polls done, VmRSS and VmHWM in kB, the
 // thread count, and in debug mode the debug log's lines and the kB its text holds; at the end
 // the CPU time this process spent per poll. The first poll builds the CA store, so it is the
-// baseline. Exit status 1 when a poll does not end in one message to the messenger.
+// baseline. Exit status 1 when a poll does not end in one message to the messenger, or, with
+// --max-growth-kb, when VmRSS at the end exceeds VmRSS at the first K polls by more than G kB.
 #include "poll_rig.h"
 
 #include <sys/resource.h>
@@ -57,7 +58,7 @@ CpuSeconds cpuSeconds() {
     return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
-void report(long polls, tb::bench::PollRig* rig, bool debug) {
+Status report(long polls, tb::bench::PollRig* rig, bool debug) {
     const Status status = readStatus();
     std::printf("%8ld %9ld %9ld %7ld", polls, status.rssKb, status.hwmKb, status.threads);
     if (debug) {
@@ -69,6 +70,7 @@ void report(long polls, tb::bench::PollRig* rig, bool debug) {
     }
     std::printf("\n");
     std::fflush(stdout);
+    return status;
 }
 
 } // namespace
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
     long every = 1000;
     bool debug = false;
     bool bare = false;
+    long maxGrowthKb = -1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--polls") == 0 && i + 1 < argc) {
             polls = std::strtol(argv[++i], nullptr, 10);
@@ -87,8 +90,13 @@ int main(int argc, char** argv) {
             debug = true;
         } else if (std::strcmp(argv[i], "--bare") == 0) {
             bare = true;
+        } else if (std::strcmp(argv[i], "--max-growth-kb") == 0 && i + 1 < argc) {
+            maxGrowthKb = std::strtol(argv[++i], nullptr, 10);
         } else {
-            std::fprintf(stderr, "usage: %s [--polls N] [--every K] [--debug | --bare]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--polls N] [--every K] [--debug | --bare] "
+                         "[--max-growth-kb G]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -110,6 +118,7 @@ int main(int argc, char** argv) {
         std::printf("%8s %9s %9s %7s%s\n", "polls", "VmRSS_kB", "VmHWM_kB", "threads",
                     debug ? "  log_lines    log_kB" : "");
         CpuSeconds cpuAfterFirst;
+        long settledKb = 0;
         for (long done = 1; done <= polls; ++done) {
             if (!(bare ? bareGet->get() : rig->poll())) {
                 std::fprintf(stderr, "poll_soak: poll %ld did not send its message\n", done);
@@ -118,8 +127,17 @@ int main(int argc, char** argv) {
             }
             if (done == 1)
                 cpuAfterFirst = cpuSeconds();
-            if (done == 1 || done % every == 0 || done == polls)
-                report(done, rig.get(), debug);
+            if (done == 1 || done % every == 0 || done == polls) {
+                const Status status = report(done, rig.get(), debug);
+                if (done == every)
+                    settledKb = status.rssKb;
+                if (done == polls && maxGrowthKb >= 0 && settledKb > 0 &&
+                    status.rssKb - settledKb > maxGrowthKb) {
+                    std::fprintf(stderr, "poll_soak: VmRSS grew by %ld kB after %ld polls\n",
+                                 status.rssKb - settledKb, every);
+                    result = 1;
+                }
+            }
             if (done == polls && polls > 1) {
                 const CpuSeconds now = cpuSeconds();
                 const double scale = 1e6 / static_cast<double>(polls - 1);

@@ -32,6 +32,8 @@ Control, plain HTTP on the control port (curl -d @file http://127.0.0.1:PORT/scr
                   first answer of the list; the last one stays and answers every later request.
                   An empty list removes the script.
   POST /reset     drops every script and the request record (issued tokens stay valid)
+  POST /expire_tokens  every access token issued so far runs out (refresh tokens stay valid),
+                  as if the client's machine had slept past their lifetime
   GET  /requests  the requests so far, as a JSON array; ?path=/v1/me keeps that path only
 Every request to a TLS listener is also appended to the JSONL log (--log) before it is
 answered, as {"seq", "listener", "method", "path", "query", "headers": [[name, value], ...],
@@ -620,6 +622,10 @@ class ControlHandler(BaseHTTPRequestHandler):
         path = urllib.parse.urlsplit(self.path).path
         if path == "/reset":
             state.reset()
+            return self.reply(200, {"ok": True})
+        if path == "/expire_tokens":
+            with state.lock:
+                state.access_tokens.clear()
             return self.reply(200, {"ok": True})
         if path != "/script":
             return self.reply(404, {"error": "unknown control path"})

@@ -18,7 +18,8 @@ TfrmMain::TfrmMain(const Platform& platform, bool debugMode)
       OAuth2Authenticator1(std::make_shared<OAuth2Authenticator>()),
       RESTClient1(std::make_shared<RestClient>(
           platform.http, OAuth2Authenticator1,
-          platform.spotify ? platform.spotify->webApiBase : SpotifyConfiguration{}.webApiBase)),
+          platform.spotify ? platform.spotify->webApiBase : SpotifyConfiguration{}.webApiBase,
+          platform.spotify ? platform.spotify->timeouts : RequestTimeouts{})),
       IdHTTP1(platform.http), NowPlayingText(u"Now Playing") {
     CreateTrayIcon();
 }

@@ -26,6 +26,7 @@ struct AuthorizationSettings {
     std::u16string state;
     // PKCE: the verifier stays here; its S256 challenge goes out with the request.
     std::u16string codeVerifier;
+    RequestTimeouts timeouts;
 };
 
 inline constexpr char16_t kScope[] =

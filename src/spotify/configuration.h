@@ -1,6 +1,8 @@
 // Where the program finds the Spotify services and its registration with them.
 #pragma once
 
+#include "spotify/http_client.h"
+
 #include <string>
 
 namespace tb {
@@ -12,6 +14,8 @@ struct SpotifyConfiguration {
     std::u16string clientSecret;
     std::u16string registrationProblem; // why a configured secret was not used
     int redirectPort = 9090;
+    // Fixed for users; the tests' stalled servers shorten them.
+    RequestTimeouts timeouts;
 };
 
 // The defaults, with TUNEBEACON_API_URL and TUNEBEACON_ACCOUNTS_URL replacing the two bases

@@ -105,6 +105,7 @@ void TfrmMain::StartAuthorization() {
     settings->AccessTokenEndpoint = fromUtf8(config.accountsBase) + u"/api/token";
     settings->state = randomUrlSafeText();
     settings->codeVerifier = randomUrlSafeText();
+    settings->timeouts = config.timeouts;
     redirectContext_->setSettings(settings);
     DebugLine(u"Executing Auth");
 

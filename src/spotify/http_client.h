@@ -27,6 +27,12 @@ struct HttpRequest {
     std::size_t maxBodyBytes = 0;
 };
 
+// The connect and read time-outs of the Web API and accounts requests.
+struct RequestTimeouts {
+    std::chrono::milliseconds connect{30000};
+    std::chrono::milliseconds read{30000};
+};
+
 struct HttpResponse {
     int status = 0;
     std::vector<std::pair<std::string, std::string>> headers; // of the final answer

@@ -16,10 +16,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <limits>
-#include <set>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 // Stopping without waiting for the user-interface thread
 //
@@ -37,6 +37,16 @@
 //   time-out bounds its life once the handler has returned.
 // The accepting threads never call the handler: stop() stops and joins them, which closes
 // the port before stop() returns.
+//
+// Places
+//
+// At most maxConnections threads serve connections. When all places are taken, the connection
+// that has waited longest for its request gives way to the new one, in the same way stop()
+// ends it: a visitor that opens connections and sends nothing cannot shut the browser out.
+// A browser sends its request as it connects, so it passes the gate long before it is the
+// oldest, and graceTime protects one that was accepted just before its bytes came: until the
+// oldest has waited that long, the accepting thread waits and new connections queue in the
+// backlog. Only when every place is past the gate is a new connection closed at once.
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -56,6 +66,8 @@ struct Connection {
     http::request_parser<http::string_body> parser;
     bool requestRead = false;
     beast::error_code readError;
+    bool evicted = false; // made to give way; under Shared::mutex
+    std::chrono::steady_clock::time_point admitted;
 };
 
 struct Shared {
@@ -64,8 +76,8 @@ struct Shared {
     std::mutex mutex;
     std::condition_variable readingEnded;
     bool stopping = false;
-    std::size_t connections = 0;   // threads serving a connection
-    std::set<Connection*> reading; // those before the gate
+    std::size_t connections = 0;      // threads serving a connection
+    std::vector<Connection*> reading; // those before the gate, oldest first
 };
 
 struct Acceptor {
@@ -162,9 +174,9 @@ void readRequest(const RedirectListenerLimits& limits, Connection& c) {
 // the listener is stopping.
 bool passGate(Shared& shared, Connection& c) {
     std::lock_guard lock(shared.mutex);
-    if (shared.stopping)
+    if (shared.stopping || c.evicted)
         return false;
-    shared.reading.erase(&c);
+    std::erase(shared.reading, &c);
     return true;
 }
 
@@ -197,18 +209,47 @@ void serve(std::shared_ptr<Shared> shared, std::shared_ptr<Connection> c) {
     }
     closeSocket(c->stream.socket()); // before stop() can see the connection gone
     std::lock_guard lock(shared->mutex);
-    shared->reading.erase(c.get());
+    std::erase(shared->reading, c.get());
     --shared->connections;
     shared->readingEnded.notify_all();
+}
+
+// Waits, on the accepting thread, for a place to come free; the oldest connection still
+// waiting for its request is made to give way. False when every place is past the gate.
+bool takePlace(Shared& shared, std::unique_lock<std::mutex>& lock) {
+    const std::size_t places = shared.limits.maxConnections;
+    while (!shared.stopping && shared.connections >= places) {
+        bool leaving = false;
+        Connection* oldest = nullptr;
+        for (auto* waiting : shared.reading) {
+            leaving |= waiting->evicted;
+            if (!waiting->evicted && !oldest)
+                oldest = waiting;
+        }
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        if (oldest &&
+            oldest->admitted + shared.limits.graceTime > std::chrono::steady_clock::now()) {
+            until = oldest->admitted + shared.limits.graceTime; // new ones wait in the backlog
+        } else if (oldest) {
+            oldest->evicted = true;
+            oldest->io.stop();
+        } else if (!leaving) {
+            return false;
+        }
+        shared.readingEnded.wait_until(
+            lock, until, [&] { return shared.stopping || shared.connections < places; });
+    }
+    return !shared.stopping;
 }
 
 void admit(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Connection>& c) {
     bool admitted = false;
     {
-        std::lock_guard lock(shared->mutex);
-        if (!shared->stopping && shared->connections < shared->limits.maxConnections) {
+        std::unique_lock lock(shared->mutex);
+        if (takePlace(*shared, lock)) {
+            c->admitted = std::chrono::steady_clock::now();
             ++shared->connections;
-            shared->reading.insert(c.get());
+            shared->reading.push_back(c.get());
             admitted = true;
         }
     }
@@ -219,7 +260,7 @@ void admit(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Connecti
         } catch (const std::system_error&) {
             std::lock_guard lock(shared->mutex);
             --shared->connections;
-            shared->reading.erase(c.get());
+            std::erase(shared->reading, c.get());
             shared->readingEnded.notify_all();
         }
     }
@@ -287,6 +328,7 @@ void halt(Shared& shared, std::vector<std::unique_ptr<Acceptor>>& acceptors) {
         for (auto* c : shared.reading)
             c->io.stop();
     }
+    shared.readingEnded.notify_all(); // an accepting thread may be waiting for a place
     for (auto& a : acceptors)
         a->io.stop();
     for (auto& a : acceptors)

@@ -20,8 +20,13 @@ struct Acceptor;
 
 // What one visitor on loopback may cost the listener.
 struct RedirectListenerLimits {
-    // Connections served at once; further ones are closed as soon as they are accepted.
+    // Connections served at once. Beyond it, the one that has waited longest for its request
+    // is closed to make room, once it has waited graceTime; when every one has its request,
+    // the new one is closed.
     std::size_t maxConnections = 64;
+    // A browser's request comes with its connection; one that has sent nothing complete in
+    // this time may be made to give way.
+    std::chrono::milliseconds graceTime{250};
     // Request line and headers together; more is answered with 431.
     std::size_t maxHeaderBytes = 16 * 1024;
     // More body than this is answered with 413.

@@ -25,8 +25,10 @@ JsonValue RestResponse::JSONValue() const {
 }
 
 RestClient::RestClient(std::shared_ptr<HttpClient> http,
-                       std::shared_ptr<const OAuth2Authenticator> auth, std::string baseUrl)
-    : http_(std::move(http)), auth_(std::move(auth)), baseUrl_(std::move(baseUrl)) {}
+                       std::shared_ptr<const OAuth2Authenticator> auth, std::string baseUrl,
+                       RequestTimeouts timeouts)
+    : http_(std::move(http)), auth_(std::move(auth)), baseUrl_(std::move(baseUrl)),
+      timeouts_(timeouts) {}
 
 HttpRequest RestClient::prepare(const std::string& resource) const {
     HttpRequest request;
@@ -36,8 +38,8 @@ HttpRequest RestClient::prepare(const std::string& resource) const {
     request.headers.emplace_back("Accept", "application/json, text/plain; q=0.9, text/html;q=0.8,");
     request.headers.emplace_back("Accept-Charset", "UTF-8, *;q=0.8");
     request.headers.emplace_back("User-Agent", kUserAgent);
-    request.connectTimeout = std::chrono::milliseconds(30000);
-    request.readTimeout = std::chrono::milliseconds(30000);
+    request.connectTimeout = timeouts_.connect;
+    request.readTimeout = timeouts_.read;
     request.followRedirects = true;
     return request;
 }

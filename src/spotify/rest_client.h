@@ -40,7 +40,7 @@ public:
 class RestClient {
 public:
     RestClient(std::shared_ptr<HttpClient> http, std::shared_ptr<const OAuth2Authenticator> auth,
-               std::string baseUrl);
+               std::string baseUrl, RequestTimeouts timeouts = {});
 
     // The whole exchange for one resource, on the calling thread. Throws RestRequestFailed.
     RestResponse execute(const std::string& resource) const;
@@ -52,6 +52,7 @@ private:
     std::shared_ptr<HttpClient> http_;
     std::shared_ptr<const OAuth2Authenticator> auth_;
     std::string baseUrl_;
+    RequestTimeouts timeouts_;
 };
 
 // ExecuteAsync: runs the request on a new worker thread that releases itself. When it does

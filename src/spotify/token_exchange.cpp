@@ -14,8 +14,8 @@ HttpRequest tokenRequest(const AuthorizationSettings& settings, std::string body
     request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     request.headers.emplace_back("Accept", "application/json");
     request.body = std::move(body);
-    request.connectTimeout = std::chrono::milliseconds(30000);
-    request.readTimeout = std::chrono::milliseconds(30000);
+    request.connectTimeout = settings.timeouts.connect;
+    request.readTimeout = settings.timeouts.read;
     return request;
 }
 

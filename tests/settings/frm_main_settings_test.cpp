@@ -9,6 +9,12 @@
 
 #ifndef _WIN32
 #include "temp_config.h"
+
+#include <csignal>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 namespace tb {
@@ -422,6 +428,88 @@ TEST_F(OnFiles, AnUnreadableFileIsReportedOnceAndTheProgramGoesOn) {
     w->exit("chkExternalAuth");
     EXPECT_EQ(TempConfig::read(config.settingsFile()), broken);
     EXPECT_EQ(w->errors().size(), 1u);
+}
+
+// A disk with no room left for the settings file: no file may grow past zero bytes.
+class FullDisk {
+public:
+    FullDisk() {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of the process
+        const rlimit none{0, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~FullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+// The settings folder made read-only, and for this thread only, file permissions binding even
+// for root (the capability that overrides them is set aside while it lives).
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+        std::filesystem::permissions(folder_, std::filesystem::perms::owner_read |
+                                                  std::filesystem::perms::owner_exec);
+        ::syscall(SYS_capget, &header_, saved_);
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        ::syscall(SYS_capset, &header_, lowered);
+    }
+    ~ReadOnlyFolder() {
+        ::syscall(SYS_capset, &header_, saved_);
+        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
+    }
+
+private:
+    std::filesystem::path folder_;
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+};
+
+// A store that fails is reported, and leaves the file as the last store that worked wrote it:
+// a full disk never truncates it. What the user typed stays in the window, and the next focus
+// loss after the fault has gone stores it.
+TEST_F(OnFiles, AFullDiskOrAReadOnlyFolderLosesNothing) {
+    auto w = start();
+    auto& m = w->form->model();
+    for (const char* fault : {"full disk", "read-only folder"}) {
+        m.setText("edtPoolInterval", u"1500");
+        w->exit("edtPoolInterval");
+        m.setChecked("chkShowBalloonHint", true);
+        w->exit("chkShowBalloonHint");
+        const std::string stored = TempConfig::read(config.settingsFile());
+        const auto errorsBefore = w->errors().size();
+        {
+            std::optional<FullDisk> full;
+            std::optional<ReadOnlyFolder> readOnly;
+            if (fault == std::string("full disk"))
+                full.emplace();
+            else
+                readOnly.emplace(config.settingsFile().parent_path());
+            m.setText("edtPoolInterval", u"2500");
+            w->exit("edtPoolInterval");
+            m.setChecked("chkShowBalloonHint", false);
+            w->exit("chkShowBalloonHint");
+        }
+        EXPECT_EQ(w->errors().size(), errorsBefore + 2) << fault;
+        EXPECT_EQ(TempConfig::read(config.settingsFile()), stored) << fault;
+        EXPECT_EQ(config.strayFiles(), 0u) << fault;
+        EXPECT_EQ(w->form->UpdateTimer().interval(), 1500u) << fault;
+        EXPECT_EQ(w->get("edtPoolInterval").text, u"2500") << fault;
+
+        w->exit("edtPoolInterval");
+        w->exit("chkShowBalloonHint");
+        EXPECT_EQ(w->errors().size(), errorsBefore + 2) << fault;
+        const std::string now = TempConfig::read(config.settingsFile());
+        EXPECT_NE(now.find("\"PoolInterval\"=dword:000009c4\n"), std::string::npos) << now;
+        EXPECT_NE(now.find("\"ShowBalloonHint\"=dword:00000000\n"), std::string::npos) << now;
+    }
 }
 #endif
 

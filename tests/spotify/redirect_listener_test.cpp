@@ -328,25 +328,51 @@ TEST_F(RedirectListenerTest, AStalledRequestIsClosedUnansweredAfterItsTimeOut) {
     EXPECT_TRUE(handlerCalls().empty());
 }
 
-TEST_F(RedirectListenerTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+// Stalled connections cannot shut the browser out: at the limit, the one that has waited
+// longest for its request is closed to make room.
+TEST_F(RedirectListenerTest, AtTheLimitTheConnectionWaitingLongestGivesWay) {
     RedirectListenerLimits limits;
     limits.maxConnections = 2;
     limits.requestTimeout = 60s;
     start(limits);
-    auto first = std::make_unique<Client>(v4());
+    Client oldest(v4());
+    oldest.send("GET / HTTP/1.1\r\n");
     Client second(v4());
-    first->send("GET / HTTP/1.1\r\n");
-    EXPECT_EQ(roundTrip(v4(), get("/?code=over")), "") << "closed without an answer";
+    const auto raw = roundTrip(v4(), get("/?code=late"));
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(Reply(*raw).statusLine, "HTTP/1.1 200 OK");
+    EXPECT_EQ(oldest.readToEnd(), "") << "closed without an answer";
+    EXPECT_EQ(handlerCalls(), std::vector<Params>{{u"code=late"}});
+}
 
-    first.reset(); // frees a place once the listener sees it go
-    bool answered = false;
-    for (int i = 0; i < 1000 && !answered; ++i) {
-        answered = !roundTrip(v4(), get("/?code=later")).value_or("").empty();
-        if (!answered)
-            std::this_thread::sleep_for(10ms);
+// Only connections whose handler runs hold their places for good; a new one is then closed.
+TEST(RedirectListenerLimit, WithEveryPlaceInTheHandlerANewConnectionIsClosedAtOnce) {
+    std::atomic<int> entered{0};
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    RedirectListenerLimits limits;
+    limits.maxConnections = 2;
+    BeastRedirectListener listener(limits);
+    listener.setHandler([&entered, released](const Params&) {
+        ++entered;
+        released.wait();
+        return std::optional<std::u16string>(u"ok");
+    });
+    listener.start(0);
+    const tcp::endpoint endpoint{asio::ip::address_v4::loopback(), listener.port()};
+    std::vector<std::future<std::optional<std::string>>> busy;
+    for (int i = 0; i < 2; ++i)
+        busy.push_back(std::async(std::launch::async,
+                                  [&] { return roundTrip(endpoint, get("/?code=busy")); }));
+    for (int i = 0; i < 20000 && entered < 2; ++i)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(entered.load(), 2);
+    if (entered == 2) {
+        EXPECT_EQ(roundTrip(endpoint, get("/?code=over")), "");
     }
-    EXPECT_TRUE(answered);
-    EXPECT_EQ(handlerCalls(), std::vector<Params>{{u"code=later"}});
+    release.set_value();
+    for (auto& reply : busy)
+        EXPECT_EQ(Reply(reply.get().value_or("")).body, "ok");
 }
 
 TEST_F(RedirectListenerTest, MalformedSlowAndOversizedRequestsLeaveItServing) {

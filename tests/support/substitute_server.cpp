@@ -262,6 +262,10 @@ void SubstituteServer::reset() {
     control("POST", "/reset", "");
 }
 
+void SubstituteServer::expireTokens() {
+    control("POST", "/expire_tokens", "");
+}
+
 std::vector<RecordedRequest> SubstituteServer::requests(std::string_view path) const {
     std::string target = "/requests";
     if (!path.empty()) {

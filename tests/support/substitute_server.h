@@ -54,6 +54,8 @@ public:
     void script(std::string_view path, std::string_view answersJson);
     // Drops every script and the record of requests.
     void reset();
+    // Every access token issued so far runs out; "check_token" answers then refuse them.
+    void expireTokens();
     // The requests so far, oldest first; with a path, those to that path only.
     std::vector<RecordedRequest> requests(std::string_view path = {}) const;
 

@@ -109,6 +109,10 @@ public:
     void useClock(std::function<std::chrono::system_clock::time_point()> now) {
         platform_.now = std::move(now);
     }
+    // Real sockets for the sign-in redirect instead of the fake; `listener` stays empty then.
+    void useRedirectListeners(std::function<std::unique_ptr<RedirectListener>()> make) {
+        platform_.makeRedirectListener = std::move(make);
+    }
 
     // The settings the window's accessor works on: in memory, so no test reaches a real settings
     // file. A test may fill or read them, or hand in another store (before making the window).
