@@ -14,6 +14,7 @@
 #include "spotify/jpeg_decoder.h"
 #include "spotify/url_opener.h"
 
+#include <functional>
 #include <memory>
 
 namespace tb {
@@ -42,7 +43,9 @@ public:
     void close() override;
     void postClose() override;
 
-    // For tests that drive the program from inside: the window, once attached, and the tray.
+    // For tests that drive the program from inside: stand-ins for seams (before the window
+    // is made), the window once attached, and the tray.
+    void adjustPlatform(const std::function<void(Platform&)>& change) { change(platform_); }
     Win32MainWindow* window() const { return window_.get(); }
     Win32Tray& tray() { return tray_; }
 

@@ -13,7 +13,7 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"TunebeaconTray";
 constexpr UINT kIconId = 1;
-constexpr UINT kCallback = WM_APP + 10;
+constexpr UINT kCallback = kTrayCallbackMessage;
 // Menu choices run once the menu's own message handling is over, as a menu command does.
 constexpr UINT kRunChoice = WM_APP + 11;
 enum MenuCommand : UINT { kHeading = 1, kShow = 2, kQuit = 3 };

@@ -10,6 +10,10 @@
 
 namespace tb {
 
+// The message the shell sends the tray's window for the icon's mouse events: wParam the
+// icon's id (1), lParam the mouse message.
+inline constexpr UINT kTrayCallbackMessage = WM_APP + 10;
+
 class Win32Tray : public Tray {
 public:
     Win32Tray();
