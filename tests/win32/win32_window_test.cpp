@@ -15,6 +15,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -155,6 +156,8 @@ public:
         pages();
         focusLeaving();
         customNowPlaying();
+        pictures();
+        languageList();
         closing();
         quit();
     }
@@ -367,6 +370,50 @@ private:
             }
         }
         DestroyWindow(messenger);
+    }
+
+    void pictures() {
+        Group group("a picture from the model is drawn in its colours");
+        model_.setActivePage(1);
+        auto red = std::make_shared<tb::Bitmap>();
+        red->width = red->height = 64;
+        for (int i = 0; i < 64 * 64; ++i)
+            red->rgba.insert(red->rgba.end(), {255, 0, 0, 255});
+        model_.setBitmap("imgPicture", red);
+        pump(&window_);
+        HWND picture = control("imgPicture");
+        UpdateWindow(picture);
+        HDC dc = GetDC(picture);
+        const COLORREF shown = GetPixel(dc, s(20), s(20));
+        ReleaseDC(picture, dc);
+        CHECK(shown == RGB(255, 0, 0));
+    }
+
+    void languageList() {
+        Group group("choosing a language in the list applies it when the list closes");
+        model_.setActivePage(2);
+        SetForegroundWindow(window_.hwnd());
+        pump(&window_);
+        HWND list = control("cbxLanguages");
+        const auto& items = model_.get("cbxLanguages").items;
+        const auto german = std::find(items.begin(), items.end(), u"de-DE");
+        CHECK(german != items.end());
+        if (german == items.end())
+            return;
+        SetFocus(list);
+        SendMessageW(list, CB_SHOWDROPDOWN, TRUE, 0);
+        SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(german - items.begin()), 0);
+        SendMessageW(list, CB_SHOWDROPDOWN, FALSE, 0);
+        pump(&window_);
+        CHECK(model_.comboText("cbxLanguages") == u"de-DE");
+        wchar_t caption[64] = {};
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = caption;
+        item.cchTextMax = 64;
+        SendMessageW(control("PageControl1"), TCM_GETITEMW, 2, reinterpret_cast<LPARAM>(&item));
+        CHECK(std::wstring(caption) == L"Optionen");
+        CHECK(windowText(control("chkStartMinimized")) != u"Start Minimized");
     }
 
     void closing() {

@@ -30,6 +30,7 @@ Win32Tray::Win32Tray() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
+    wc.style = CS_DBLCLKS; // the icon's double clicks come through this window
     wc.lpfnWndProc = windowProc;
     wc.hInstance = instance;
     wc.lpszClassName = kWindowClass;
