@@ -178,7 +178,7 @@ void Win32MainWindow::create(const Component& c) {
         MoveWindow(tabs_, 0, 0, client.right, client.bottom, FALSE);
         controls_[c.name] = {tabs_, nullptr, id};
         SetWindowSubclass(tabs_, focusWatch, 1, reinterpret_cast<DWORD_PTR>(this));
-        // Every tab first: the pages fill what the row (or rows) of tabs leaves free.
+        // Every tab first: the pages fill what the row of tabs leaves free.
         for (const auto& page : model_.components()) {
             if (page.kind != Kind::TabSheet || page.parent != c.name)
                 continue;
