@@ -27,17 +27,18 @@ fi
 TUNEBEACON_REDIRECT_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 export TUNEBEACON_REDIRECT_PORT
 
-# Starts the program with these arguments and ends it once its window exists; the lines it
+# Starts the program with these arguments and ends it once its window is shown, after the
+# creation sequence (which writes the first debug lines) has run; the lines it
 # wrote to standard error by then are in $work/err.
 run() {
   "$wine" "$program" "$@" >/dev/null 2>"$work/err" &
   app=$!
   for _ in $(seq 1200); do
-    xdotool search --name "^$title\$" >/dev/null 2>&1 && break
+    xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 && break
     kill -0 "$app" 2>/dev/null || fail "the program ended with the arguments: $*"
     sleep 0.1
   done
-  xdotool search --name "^$title\$" >/dev/null 2>&1 || fail "no window with the arguments: $*"
+  xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 || fail "no window with the arguments: $*"
   kill "$app" 2>/dev/null
   wait "$app" 2>/dev/null || true
   app=
