@@ -10,6 +10,11 @@ set -euo pipefail
 wine=$1 program=$2 receiver=$3 trust=$4 python3=$5 certs=$6
 test_name=$(basename "$0" .sh)
 tools_dir=$(cd "$(dirname "$0")/../../tools" && pwd)
+if [ -z "${WINEPREFIX:-}" ]; then
+  # The test CA and the settings go into a prefix made for the tests, never the user's own.
+  echo "$test_name: set WINEPREFIX to the tests' Wine prefix (tools/ci/40-windows makes one)" >&2
+  exit 1
+fi
 if [ -z "${DISPLAY:-}" ]; then
   echo "$test_name: skipped: Wine needs a display for the program's windows" >&2
   exit 77

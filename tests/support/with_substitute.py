@@ -26,6 +26,10 @@ def main():
     parser.add_argument("--trust", nargs="+", default=[])
     parser.add_argument("command", nargs="+")
     args = parser.parse_args()
+    if args.trust and not os.environ.get("WINEPREFIX"):
+        # The test CA goes into a prefix made for the tests, never into the user's own.
+        sys.exit("with_substitute.py: set WINEPREFIX to the tests' Wine prefix "
+                 "(tools/ci/40-windows makes build-win/wineprefix)")
 
     server = subprocess.Popen([sys.executable, SCRIPT, "--certs", args.certs,
                                "--exit-with-stdin"],
