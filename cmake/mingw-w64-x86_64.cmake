@@ -18,3 +18,6 @@ find_program(TUNEBEACON_WINE wine)
 if(TUNEBEACON_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TUNEBEACON_WINE})
 endif()
+# GCC 12 at -O3 warns of overlapping copies in std::basic_string<char16_t> concatenations that
+# cannot overlap (GCC bug 105329); with -Werror that would stop the build.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")

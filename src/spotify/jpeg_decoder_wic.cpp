@@ -63,10 +63,82 @@ void check(HRESULT hr, const char* step) {
     }
 }
 
+bool isFrameHeader(std::uint8_t marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// WIC decodes a stream that ends early or whose scan data breaks off into a marker it does not
+// expect, filling in the rest of the picture. So the stream is walked first: segment by segment,
+// through each scan's data, to the end-of-image marker after a scan. (How much of the picture a
+// scan covers only a decoder can tell; WIC fills that in as well.)
+void requireWholeStream(const std::uint8_t* data, std::size_t size) {
+    const auto cut = [] { throw ImageError("JPEG image is cut short"); };
+    const auto damaged = [] { throw ImageError("JPEG image is damaged"); };
+    bool frame = false;
+    bool scan = false;
+    std::size_t at = 2;
+    for (;;) {
+        if (at + 2 > size)
+            cut();
+        if (data[at] != 0xFF)
+            damaged();
+        const std::uint8_t marker = data[at + 1];
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9) {
+            if (!scan)
+                damaged();
+            return;
+        }
+        // Only the segments of a picture: no reserved marker, no restart outside a scan, no
+        // second frame, no scan before the frame.
+        const bool known = isFrameHeader(marker) || marker == 0xC4 || marker == 0xCC ||
+                           (marker >= 0xDA && marker <= 0xDF) || marker >= 0xE0;
+        if (!known || (frame && isFrameHeader(marker)) || (!frame && marker == 0xDA))
+            damaged();
+        frame = frame || isFrameHeader(marker);
+        if (at + 4 > size)
+            cut();
+        const std::size_t length = std::size_t{data[at + 2]} << 8 | data[at + 3];
+        if (length < 2)
+            damaged();
+        at += 2 + length;
+        if (at > size)
+            cut();
+        if (marker != 0xDA)
+            continue;
+        scan = true;
+        // The scan's data runs to the next marker; 0xFF 0x00 is a stuffed byte, 0xFF 0xD0-D7 a
+        // restart, and further 0xFF bytes fill.
+        for (;;) {
+            if (at >= size)
+                cut();
+            if (data[at] != 0xFF) {
+                ++at;
+                continue;
+            }
+            if (at + 1 >= size)
+                cut();
+            const std::uint8_t next = data[at + 1];
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7))
+                at += 2;
+            else if (next == 0xFF)
+                ++at;
+            else
+                break;
+        }
+    }
+}
+
 class WicJpegDecoder final : public JpegDecoder {
 public:
     Bitmap decode(const std::uint8_t* data, std::size_t size) override {
         checkJpegHeader(data, size);
+        // Before WIC sees the data: Wine's WIC allocates whatever size a frame header declares,
+        // and a stray byte hides the header from the first look.
+        requireWholeStream(data, size);
         if (size > std::numeric_limits<DWORD>::max())
             throw ImageError("JPEG file too large");
         ComScope com;

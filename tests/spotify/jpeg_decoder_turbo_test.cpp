@@ -1,4 +1,5 @@
-// Checks that only the libjpeg-turbo decoder makes: WIC offers no way to count scans.
+// Checks that only the libjpeg-turbo decoder makes: WIC offers no way to count scans, and fills
+// in what a scan's data leaves out.
 #include "spotify/jpeg_test_support.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,26 @@ TEST(JpegDecoder, RefusesTooManyScans) {
     std::string why;
     EXPECT_TRUE(refused(repeated(kMaxJpegScans), &why));
     EXPECT_NE(why.find("scans"), std::string::npos) << why;
+}
+
+// libjpeg-turbo skips a stray byte before the frame header, reads the size and refuses it.
+TEST(JpegDecoder, RefusesAnOversizeFrameBehindAStrayByte) {
+    Bytes hidden = withDeclaredSize(readJpegData("baseline.jpg"), 60000, 60000);
+    hidden.insert(hidden.begin() + findSegment(hidden, isStartOfFrame), 0x00);
+    std::string why;
+    ASSERT_TRUE(refused(hidden, &why));
+    EXPECT_NE(why.find("too large"), std::string::npos) << why;
+}
+
+// Sizes within the limits that the data (32 x 32) does not fill fail in the decoding.
+TEST(JpegDecoder, RefusesDeclaredSizesTheDataDoesNotFill) {
+    const std::pair<unsigned, unsigned> sizes[] = {{8192, 2048}, {2048, 8192}, {4096, 4096}};
+    for (const auto& [width, height] : sizes) {
+        std::string why;
+        ASSERT_TRUE(refused(withDeclaredSize(readJpegData("baseline.jpg"), width, height), &why))
+            << width << " x " << height;
+        EXPECT_EQ(why.find("too large"), std::string::npos) << why;
+    }
 }
 
 } // namespace

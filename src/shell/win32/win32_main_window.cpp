@@ -1,0 +1,678 @@
+#include "shell/win32/win32_main_window.h"
+
+#include "shell/frm_main.h"
+#include "shell/main_form_design.h"
+#include "shell/win32/win32_image_box.h"
+#include "shell/win32/win32_pictures.h"
+#include "shell/win32/win32_text.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+namespace tb {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TfrmMain";
+constexpr wchar_t kPanelClass[] = L"TunebeaconPanel";
+// A focus change or a closed drop-down list is acted on once the message that brought it is
+// over, so a handler's message box never opens in the middle of a focus change.
+constexpr UINT kFocusLeft = WM_APP + 20;
+constexpr UINT kCloseUp = WM_APP + 21;
+constexpr int kFirstControlId = 1000;
+constexpr int kDropDownHeight = 160; // the combo box's list below its field
+constexpr int kBrowserMargin = 8;
+constexpr int kTabPadding = 6; // the control's own default, as long as the captions fit
+
+bool focusable(Kind kind) {
+    switch (kind) {
+    case Kind::PageControl:
+    case Kind::LabeledEdit:
+    case Kind::Edit:
+    case Kind::CheckBox:
+    case Kind::ComboBox:
+    case Kind::Memo:
+    case Kind::Button:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Edit controls break lines at CR LF only.
+std::u16string withCrLf(const std::u16string& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+            out.push_back(u'\r');
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::u16string windowText(HWND hwnd) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    const int n = GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
+    return fromWide(text.data(), static_cast<std::size_t>(std::max(n, 0)));
+}
+
+// Pages and panels hand what their controls report on to the main window, which binds the
+// controls to the model.
+LRESULT CALLBACK panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+        return SendMessageW(GetAncestor(hwnd, GA_ROOT), message, wParam, lParam);
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+void registerClasses() {
+    static const bool done = [] {
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.hInstance = instance;
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.lpfnWndProc = panelProc;
+        wc.lpszClassName = kPanelClass;
+        RegisterClassExW(&wc);
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace
+
+Win32MainWindow::Win32MainWindow(TfrmMain& form, int dpi)
+    : form_(form), model_(form.model()), dpi_(dpi) {
+    registerClasses();
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const std::wstring iconName = builtInResourceName("icon");
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpfnWndProc = windowProc;
+    wc.lpszClassName = kWindowClass;
+    wc.hIcon = static_cast<HICON>(LoadImageW(instance, iconName.c_str(), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXICON),
+                                             GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, iconName.c_str(), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    RegisterClassExW(&wc);
+
+    // Single fixed border, system menu and minimize only; the client area is the design's.
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    const DWORD exStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
+    RECT frame{0, 0, scale(kClientWidth), scale(kClientHeight)};
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    hwnd_ = CreateWindowExW(exStyle, kWindowClass, wide(kApplicationTitle), style, CW_USEDEFAULT,
+                            CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
+                            nullptr, nullptr, instance, this);
+    build();
+    model_.setListener([this](const Component& c, Change change) { update(c, change); });
+}
+
+Win32MainWindow::~Win32MainWindow() {
+    model_.setListener(nullptr);
+    if (hwnd_) {
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+        DestroyWindow(hwnd_);
+    }
+    for (auto& [key, font] : fonts_)
+        DeleteObject(font);
+}
+
+HWND Win32MainWindow::controlOf(const std::string& name) const {
+    auto it = controls_.find(name);
+    return it == controls_.end() ? nullptr : it->second.hwnd;
+}
+
+HFONT Win32MainWindow::font(int points, bool bold) {
+    auto& f = fonts_[{points, bold}];
+    if (!f)
+        f = CreateFontW(-MulDiv(points, dpi_, 72), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE,
+                        FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+    return f;
+}
+
+void Win32MainWindow::build() {
+    for (const auto& c : model_.components())
+        create(c);
+    applyTabOrder();
+    selectPage(model_.activePage());
+}
+
+void Win32MainWindow::create(const Component& c) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const int id = kFirstControlId + static_cast<int>(controls_.size());
+    HFONT f = font(c.fontPoints, c.fontBold);
+    auto make = [&](DWORD exStyle, const wchar_t* cls, const std::u16string& text, DWORD style,
+                    HWND parent) {
+        HWND w =
+            CreateWindowExW(exStyle, cls, wide(text), WS_CHILD | style, 0, 0, 0, 0, parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+        SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
+        return w;
+    };
+
+    if (c.kind == Kind::PageControl) {
+        // Tabs drawn as flat buttons.
+        tabs_ =
+            make(WS_EX_CONTROLPARENT, WC_TABCONTROLW, u"",
+                 WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | TCS_BUTTONS | TCS_FLATBUTTONS, hwnd_);
+        RECT client;
+        GetClientRect(hwnd_, &client);
+        MoveWindow(tabs_, 0, 0, client.right, client.bottom, FALSE);
+        controls_[c.name] = {tabs_, nullptr, id};
+        SetWindowSubclass(tabs_, focusWatch, 1, reinterpret_cast<DWORD_PTR>(this));
+        // Every tab first: the pages fill what the row of tabs leaves free.
+        for (const auto& page : model_.components()) {
+            if (page.kind != Kind::TabSheet || page.parent != c.name)
+                continue;
+            std::u16string caption = page.caption;
+            TCITEMW item{};
+            item.mask = TCIF_TEXT;
+            item.pszText = const_cast<wchar_t*>(wide(caption));
+            SendMessageW(tabs_, TCM_INSERTITEMW, pageNames_.size(),
+                         reinterpret_cast<LPARAM>(&item));
+            pageNames_.push_back(page.name);
+        }
+        fitTabs();
+        GetClientRect(tabs_, &pageRect_);
+        TabCtrl_AdjustRect(tabs_, FALSE, &pageRect_);
+        return;
+    }
+    if (c.kind == Kind::TabSheet) {
+        HWND page = make(WS_EX_CONTROLPARENT, kPanelClass, u"", 0, tabs_);
+        MoveWindow(page, pageRect_.left, pageRect_.top, pageRect_.right - pageRect_.left,
+                   pageRect_.bottom - pageRect_.top, FALSE);
+        controls_[c.name] = {page, nullptr, id};
+        areas_[c.name] = {page, pageRect_.right - pageRect_.left, pageRect_.bottom - pageRect_.top};
+        return;
+    }
+    if (c.kind == Kind::PopupMenu || c.kind == Kind::MenuItem)
+        return; // the tray draws the menu
+
+    // Where it goes: the nearest page or panel; a group box only shifts what it holds.
+    std::string parent = c.parent;
+    int dx = 0, dy = 0;
+    while (!parent.empty() && !areas_.count(parent)) {
+        const Component* p = model_.find(parent);
+        if (!p)
+            return;
+        dx += p->left;
+        dy += p->top;
+        parent = p->parent;
+    }
+    auto areaIt = areas_.find(parent);
+    if (areaIt == areas_.end())
+        return;
+    Area& area = areaIt->second;
+    const DWORD tabStop = focusable(c.kind) ? WS_TABSTOP : 0;
+
+    HWND w = nullptr;
+    HWND label = nullptr;
+    switch (c.kind) {
+    case Kind::WebBrowser:
+        // Where the embedded browser would be: the page's explanation, selectable so that an
+        // address in it can be copied.
+        w = make(0, L"EDIT", withCrLf(c.caption),
+                 WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, area.window);
+        break;
+    case Kind::Panel:
+        w = make(WS_EX_CONTROLPARENT, kPanelClass, u"", WS_VISIBLE, area.window);
+        break;
+    case Kind::Image:
+        w = make(0, imageBoxClass(), u"", WS_VISIBLE, area.window);
+        break;
+    case Kind::Label:
+        w = make(0, L"STATIC", c.caption, WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
+                 area.window);
+        break;
+    case Kind::GroupBox:
+        w = make(0, L"BUTTON", c.caption, WS_VISIBLE | BS_GROUPBOX, area.window);
+        break;
+    case Kind::LabeledEdit:
+        label = make(0, L"STATIC", c.caption, WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
+                     area.window);
+        [[fallthrough]];
+    case Kind::Edit:
+        w = make(WS_EX_CLIENTEDGE, L"EDIT", c.text,
+                 WS_VISIBLE | tabStop | ES_AUTOHSCROLL | (c.digitsOnly ? ES_NUMBER : 0),
+                 area.window);
+        break;
+    case Kind::CheckBox:
+        w = make(0, L"BUTTON", c.caption, WS_VISIBLE | tabStop | BS_AUTOCHECKBOX, area.window);
+        SendMessageW(w, BM_SETCHECK, c.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        break;
+    case Kind::ComboBox:
+        w = make(0, L"COMBOBOX", u"", WS_VISIBLE | tabStop | WS_VSCROLL | CBS_DROPDOWNLIST,
+                 area.window);
+        for (const auto& item : c.items)
+            SendMessageW(w, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(item)));
+        SendMessageW(w, CB_SETCURSEL, static_cast<WPARAM>(c.itemIndex), 0);
+        break;
+    case Kind::Memo:
+        w = make(WS_EX_CLIENTEDGE, L"EDIT", u"",
+                 WS_VISIBLE | tabStop | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
+                     (c.readOnly ? ES_READONLY : ES_WANTRETURN),
+                 area.window);
+        SendMessageW(w, EM_SETLIMITTEXT, 0, 0); // the log has no length limit
+        setMemoLines(w, c.lines);
+        break;
+    case Kind::Button:
+        w = make(0, L"BUTTON", c.caption, WS_VISIBLE | tabStop | BS_PUSHBUTTON, area.window);
+        break;
+    default:
+        return;
+    }
+
+    // The place: aligned to the free part of the area, or at the design's place.
+    int x = 0, y = 0, width = 0, height = 0;
+    switch (c.align) {
+    case Align::Client:
+        y = area.usedTop;
+        width = area.width;
+        height = area.height - area.usedTop - area.usedBottom;
+        break;
+    case Align::Top:
+        y = area.usedTop;
+        width = area.width;
+        height = scale(c.height);
+        area.usedTop += height;
+        break;
+    case Align::Bottom: {
+        width = area.width;
+        if (c.height > 0) {
+            height = scale(c.height);
+        } else {
+            SetWindowPos(w, nullptr, 0, 0, width, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+            sizeLabel(w, c);
+            RECT r;
+            GetWindowRect(w, &r);
+            height = r.bottom - r.top;
+        }
+        y = area.height - area.usedBottom - height;
+        area.usedBottom += height;
+        break;
+    }
+    case Align::None:
+        x = scale(c.left + dx);
+        y = scale(c.top + dy);
+        width = scale(c.width);
+        height = scale(c.height);
+        break;
+    }
+    if (c.kind == Kind::WebBrowser) {
+        const int m = scale(kBrowserMargin);
+        MoveWindow(w, x + m, y + m, std::max(0, width - 2 * m), std::max(0, height - 2 * m), FALSE);
+    } else if (c.kind == Kind::ComboBox) {
+        MoveWindow(w, x, y, width, height + scale(kDropDownHeight), FALSE);
+    } else if (c.kind == Kind::Label && c.width == 0 && c.align == Align::None) {
+        MoveWindow(w, x, y, 0, 0, FALSE);
+        sizeLabel(w, c);
+    } else {
+        MoveWindow(w, x, y, width, height, FALSE);
+    }
+    if (label) {
+        // The label of a labelled edit sits above it, three pixels apart.
+        MoveWindow(label, x, 0, 0, 0, FALSE);
+        sizeLabel(label, c);
+        RECT r;
+        GetWindowRect(label, &r);
+        MoveWindow(label, x, y - (r.bottom - r.top) - scale(3), r.right - r.left, r.bottom - r.top,
+                   FALSE);
+    }
+    if (c.kind == Kind::Image)
+        setImageBoxPicture(w, c.bitmap ? c.bitmap : loadBuiltInPicture(c.resource),
+                           c.name == "imgAbout" ? ImageFit::Stretch : ImageFit::Proportional);
+    if (c.kind == Kind::Panel) {
+        RECT r;
+        GetClientRect(w, &r);
+        areas_[c.name] = {w, r.right, r.bottom};
+    }
+    if (focusable(c.kind))
+        SetWindowSubclass(w, focusWatch, 1, reinterpret_cast<DWORD_PTR>(this));
+    controls_[c.name] = {w, label, id};
+}
+
+void Win32MainWindow::fitTabs() {
+    // The captions stay in one row, as the pages are laid out below one: the space beside
+    // each caption shrinks when a wider font or a translation needs it. A row too long for
+    // the control gets its scroll arrows, which is how the control tells.
+    HFONT f = reinterpret_cast<HFONT>(SendMessageW(tabs_, WM_GETFONT, 0, 0));
+    for (int padding = kTabPadding; padding >= 0; --padding) {
+        SendMessageW(tabs_, TCM_SETPADDING, 0, MAKELPARAM(scale(padding), scale(3)));
+        // A new font (the same one) makes the control measure its tabs again.
+        SendMessageW(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
+        HWND arrows = FindWindowExW(tabs_, nullptr, UPDOWN_CLASSW, nullptr);
+        // The window may not be shown yet: the arrows' own visibility is what counts.
+        if (!arrows || !(GetWindowLongW(arrows, GWL_STYLE) & WS_VISIBLE))
+            return;
+    }
+}
+
+void Win32MainWindow::sizeLabel(HWND label, const Component& c) {
+    // A label without a design width is as large as its text.
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, font(c.fontPoints, c.fontBold));
+    const std::u16string& text = c.caption;
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide(text), static_cast<int>(text.size()), &size);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    RECT r;
+    GetWindowRect(label, &r);
+    const bool fullWidth = c.align == Align::Bottom || c.align == Align::Top;
+    SetWindowPos(label, nullptr, 0, 0, fullWidth ? r.right - r.left : size.cx, metrics.tmHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32MainWindow::setMemoLines(HWND memo, const std::vector<std::u16string>& lines) {
+    std::u16string all;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        all += (i ? u"\r\n" : u"") + lines[i];
+    SetWindowTextW(memo, wide(all));
+}
+
+void Win32MainWindow::applyTabOrder() {
+    // Tab walks the controls of each parent in their design order, not in the order they
+    // were made in (on the Settings page the language list comes before the last check box).
+    std::map<std::string, std::vector<const Component*>> byParent;
+    for (const auto& c : model_.components())
+        if (c.tabOrder >= 0 && controls_.count(c.name))
+            byParent[c.parent].push_back(&c);
+    for (auto& [parent, list] : byParent) {
+        std::stable_sort(list.begin(), list.end(),
+                         [](auto* a, auto* b) { return a->tabOrder < b->tabOrder; });
+        for (std::size_t i = 1; i < list.size(); ++i)
+            SetWindowPos(controls_[list[i]->name].hwnd, controls_[list[i - 1]->name].hwnd, 0, 0, 0,
+                         0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+void Win32MainWindow::selectPage(int index) {
+    if (index < 0 || index >= static_cast<int>(pageNames_.size()))
+        return;
+    SendMessageW(tabs_, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+    for (int i = 0; i < static_cast<int>(pageNames_.size()); ++i)
+        ShowWindow(controls_[pageNames_[static_cast<std::size_t>(i)]].hwnd,
+                   i == index ? SW_SHOW : SW_HIDE);
+}
+
+void Win32MainWindow::stepPage(int by) {
+    const int count = static_cast<int>(pageNames_.size());
+    if (count > 0)
+        model_.setActivePage((model_.activePage() + by + count) % count);
+}
+
+void Win32MainWindow::update(const Component& c, Change change) {
+    auto it = controls_.find(c.name);
+    if (it == controls_.end())
+        return;
+    HWND w = it->second.hwnd;
+    syncing_ = true;
+    switch (change) {
+    case Change::Removed:
+        if (c.kind == Kind::TabSheet) {
+            auto at = std::find(pageNames_.begin(), pageNames_.end(), c.name);
+            const int selected = static_cast<int>(SendMessageW(tabs_, TCM_GETCURSEL, 0, 0));
+            const std::string active =
+                selected >= 0 && selected < static_cast<int>(pageNames_.size())
+                    ? pageNames_[static_cast<std::size_t>(selected)]
+                    : std::string();
+            if (at != pageNames_.end()) {
+                SendMessageW(tabs_, TCM_DELETEITEM, static_cast<WPARAM>(at - pageNames_.begin()),
+                             0);
+                pageNames_.erase(at);
+                fitTabs();
+            }
+            auto still = std::find(pageNames_.begin(), pageNames_.end(), active);
+            selectPage(still == pageNames_.end() ? 0
+                                                 : static_cast<int>(still - pageNames_.begin()));
+        }
+        if (it->second.label)
+            DestroyWindow(it->second.label);
+        DestroyWindow(w);
+        areas_.erase(c.name);
+        controls_.erase(it);
+        break;
+    case Change::Caption:
+        if (c.kind == Kind::TabSheet) {
+            auto at = std::find(pageNames_.begin(), pageNames_.end(), c.name);
+            if (at != pageNames_.end()) {
+                std::u16string caption = c.caption;
+                TCITEMW item{};
+                item.mask = TCIF_TEXT;
+                item.pszText = const_cast<wchar_t*>(wide(caption));
+                SendMessageW(tabs_, TCM_SETITEMW, static_cast<WPARAM>(at - pageNames_.begin()),
+                             reinterpret_cast<LPARAM>(&item));
+                fitTabs();
+            }
+        } else if (c.kind == Kind::LabeledEdit) {
+            HWND label = it->second.label;
+            SetWindowTextW(label, wide(c.caption));
+            sizeLabel(label, c);
+        } else if (c.kind == Kind::WebBrowser) {
+            SetWindowTextW(w, wide(withCrLf(c.caption)));
+        } else {
+            SetWindowTextW(w, wide(c.caption));
+            if (c.kind == Kind::Label && (c.width == 0 || c.align != Align::None))
+                sizeLabel(w, c);
+            InvalidateRect(w, nullptr, TRUE);
+        }
+        break;
+    case Change::Text:
+        if (windowText(w) != c.text)
+            SetWindowTextW(w, wide(c.text));
+        break;
+    case Change::Checked:
+        SendMessageW(w, BM_SETCHECK, c.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        break;
+    case Change::Items:
+    case Change::ItemIndex:
+        if (c.kind == Kind::PageControl) {
+            selectPage(c.itemIndex);
+        } else if (c.kind == Kind::ComboBox) {
+            if (change == Change::Items) {
+                SendMessageW(w, CB_RESETCONTENT, 0, 0);
+                for (const auto& item : c.items)
+                    SendMessageW(w, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(item)));
+            }
+            SendMessageW(w, CB_SETCURSEL, static_cast<WPARAM>(c.itemIndex), 0);
+        }
+        break;
+    case Change::LineAppended: {
+        const int end = GetWindowTextLengthW(w);
+        SendMessageW(w, EM_SETSEL, static_cast<WPARAM>(end), end);
+        const std::u16string line = (end > 0 ? u"\r\n" : u"") + c.lines.back();
+        SendMessageW(w, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide(line)));
+        if (c.name == "memDebug" && onDebugLine)
+            onDebugLine(c.lines.back());
+        break;
+    }
+    case Change::Lines:
+        setMemoLines(w, c.lines);
+        break;
+    case Change::Picture:
+        setImageBoxPicture(w, c.bitmap ? c.bitmap : loadBuiltInPicture(c.resource),
+                           c.name == "imgAbout" ? ImageFit::Stretch : ImageFit::Proportional);
+        break;
+    }
+    syncing_ = false;
+}
+
+std::string Win32MainWindow::nameOfId(int id) const {
+    for (const auto& [name, control] : controls_)
+        if (control.id == id)
+            return name;
+    return {};
+}
+
+std::string Win32MainWindow::componentOf(HWND window) const {
+    for (; window && window != hwnd_; window = GetParent(window))
+        for (const auto& [name, control] : controls_)
+            if (control.hwnd == window)
+                return name;
+    return {};
+}
+
+void Win32MainWindow::command(int id, int code) {
+    const std::string name = nameOfId(id);
+    const Component* c = name.empty() ? nullptr : model_.find(name);
+    if (!c || syncing_)
+        return;
+    HWND w = controls_[name].hwnd;
+    switch (c->kind) {
+    case Kind::Button:
+        if (code == BN_CLICKED)
+            form_.raise(name, UiEvent::Click);
+        break;
+    case Kind::CheckBox:
+        if (code == BN_CLICKED)
+            model_.setChecked(name, SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED);
+        break;
+    case Kind::LabeledEdit:
+    case Kind::Edit:
+        if (code == EN_CHANGE)
+            model_.setText(name, windowText(w));
+        break;
+    case Kind::ComboBox:
+        if (code == CBN_SELCHANGE)
+            model_.setItemIndex(name, static_cast<int>(SendMessageW(w, CB_GETCURSEL, 0, 0)));
+        else if (code == CBN_CLOSEUP)
+            // The list may close before the choice reaches the field.
+            PostMessageW(hwnd_, kCloseUp, static_cast<WPARAM>(id), 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void Win32MainWindow::focusLeft(HWND from, HWND to) {
+    // OnExit: the focus moved from a control to another control of this window, not away
+    // from the window as a whole.
+    if (!to || !IsChild(hwnd_, to))
+        return;
+    lastFocus_ = to;
+    const std::string left = componentOf(from);
+    const std::string entered = componentOf(to);
+    if (!left.empty() && !entered.empty() && left != entered)
+        PostMessageW(hwnd_, kFocusLeft, static_cast<WPARAM>(controls_[left].id), 0);
+}
+
+void Win32MainWindow::restoreFocus() {
+    HWND target =
+        lastFocus_ && IsWindow(lastFocus_) && IsWindowVisible(lastFocus_) ? lastFocus_ : tabs_;
+    if (target)
+        SetFocus(target);
+}
+
+bool Win32MainWindow::preTranslate(MSG& msg) {
+    if (!hwnd_ || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd)))
+        return false;
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) < 0) {
+        // Ctrl+Tab and Ctrl+Shift+Tab step through the pages, as on a Windows page control.
+        stepPage(GetKeyState(VK_SHIFT) < 0 ? -1 : 1);
+        return true;
+    }
+    return IsDialogMessageW(hwnd_, &msg) != FALSE;
+}
+
+LRESULT CALLBACK Win32MainWindow::focusWatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                             UINT_PTR, DWORD_PTR self) {
+    if (message == WM_KILLFOCUS)
+        reinterpret_cast<Win32MainWindow*>(self)->focusLeft(hwnd, reinterpret_cast<HWND>(wParam));
+    else if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(hwnd, focusWatch, 1);
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+LRESULT Win32MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (lParam != 0)
+            command(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_NOTIFY: {
+        const auto* note = reinterpret_cast<const NMHDR*>(lParam);
+        if (note->hwndFrom == tabs_ && note->code == static_cast<UINT>(TCN_SELCHANGE))
+            model_.setActivePage(static_cast<int>(SendMessageW(tabs_, TCM_GETCURSEL, 0, 0)));
+        return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(hwnd_, focus))
+                lastFocus_ = focus;
+        } else {
+            restoreFocus();
+        }
+        return 0;
+    case WM_CLOSE:
+        // The close decision; when it allows, the front end ends the message loop.
+        if (onCloseRequest)
+            onCloseRequest();
+        return 0;
+    case WM_QUERYENDSESSION:
+        // Before a log-off or shut-down the system asks like any other close; a refusal
+        // keeps the session from ending.
+        return onCloseRequest ? (onCloseRequest() ? TRUE : FALSE) : TRUE;
+    case kFocusLeft: {
+        const std::string name = nameOfId(static_cast<int>(wParam));
+        if (!name.empty())
+            form_.raise(name, UiEvent::Exit);
+        return 0;
+    }
+    case kCloseUp: {
+        const std::string name = nameOfId(static_cast<int>(wParam));
+        if (name.empty())
+            return 0;
+        const int index = static_cast<int>(SendMessageW(controls_[name].hwnd, CB_GETCURSEL, 0, 0));
+        if (model_.get(name).itemIndex != index)
+            model_.setItemIndex(name, index);
+        form_.raise(name, UiEvent::CloseUp);
+        return 0;
+    }
+    default:
+        return DefWindowProcW(hwnd_, message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK Win32MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        auto* self = static_cast<Win32MainWindow*>(create->lpCreateParams);
+        self->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<Win32MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self || self->hwnd_ != hwnd)
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    return self->handle(message, wParam, lParam);
+}
+
+} // namespace tb

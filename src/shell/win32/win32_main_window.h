@@ -1,0 +1,89 @@
+// The main window drawn from the form model with plain Win32 controls, at the design's pixel
+// places scaled to the screen's DPI. Controls mirror the model; a user's edit goes into the
+// model first, and then the core's handler for the event runs.
+#pragma once
+
+#include "shell/form_model.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tb {
+
+class TfrmMain;
+
+class Win32MainWindow {
+public:
+    // Made hidden; dpi is the screen's dots per inch the design is scaled to.
+    Win32MainWindow(TfrmMain& form, int dpi);
+    ~Win32MainWindow();
+    Win32MainWindow(const Win32MainWindow&) = delete;
+    Win32MainWindow& operator=(const Win32MainWindow&) = delete;
+
+    HWND hwnd() const { return hwnd_; }
+    // The control drawn for a component; null for one that is not drawn.
+    HWND controlOf(const std::string& name) const;
+
+    // Keyboard handling of the window that the message loop runs before dispatching: Tab
+    // between controls, Ctrl+Tab between pages. True when the message was taken.
+    bool preTranslate(MSG& msg);
+    // Input focus to the control the window had last, or to the page control at first.
+    void restoreFocus();
+
+    // Every close request, from the user or the system; true when the window may close.
+    std::function<bool()> onCloseRequest;
+    // Every debug line is also echoed here (standard error, in debug mode).
+    std::function<void(const std::u16string&)> onDebugLine;
+
+private:
+    struct Control {
+        HWND hwnd = nullptr;
+        HWND label = nullptr; // the label of a labelled edit
+        int id = 0;
+    };
+    struct Area {
+        HWND window;
+        int width, height;
+        int usedTop = 0, usedBottom = 0;
+    };
+
+    static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK focusWatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR id, DWORD_PTR self);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void build();
+    void create(const Component& c);
+    void applyTabOrder();
+    void update(const Component& c, Change change);
+    void command(int id, int code);
+    void focusLeft(HWND from, HWND to);
+    void selectPage(int index);
+    void fitTabs();
+    void stepPage(int by);
+    void sizeLabel(HWND label, const Component& c);
+    void setMemoLines(HWND memo, const std::vector<std::u16string>& lines);
+    std::string componentOf(HWND window) const;
+    std::string nameOfId(int id) const;
+    HFONT font(int points, bool bold);
+    int scale(int v) const { return MulDiv(v, dpi_, 96); }
+
+    TfrmMain& form_;
+    FormModel& model_;
+    int dpi_;
+    HWND hwnd_ = nullptr;
+    HWND tabs_ = nullptr;
+    RECT pageRect_{};
+    std::map<std::string, Control> controls_;
+    std::map<std::string, Area> areas_;  // component -> the window its children go in
+    std::vector<std::string> pageNames_; // pages in the order of the tab control's items
+    std::map<std::pair<int, bool>, HFONT> fonts_;
+    HWND lastFocus_ = nullptr;
+    bool syncing_ = false; // set while the model is copied into a control
+};
+
+} // namespace tb

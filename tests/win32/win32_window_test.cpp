@@ -1,0 +1,512 @@
+// The Win32 front end in one process under Wine: the window is built and driven through its
+// real controls and messages, with the settings in memory and no redirect listener.
+#include "settings/registry.h"
+#include "settings/registry_memory.h"
+#include "shell/frm_main.h"
+#include "shell/main_form_design.h"
+#include "shell/win32/win32_front_end.h"
+#include "shell/win32/win32_input_query.h"
+#include "shell/win32/win32_main_window.h"
+#include "shell/win32/win32_pictures.h"
+#include "shell/win32/win32_text.h"
+#include "spotify/configuration.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const char* what, int line) {
+    if (ok)
+        return;
+    ++failures;
+    std::fprintf(stderr, "win32_window_test:%d: FAILED: %s\n", line, what);
+}
+#define CHECK(cond) check((cond), #cond, __LINE__)
+
+// One line per group of checks.
+class Group {
+public:
+    explicit Group(const char* name) : name_(name), before_(failures) {}
+    ~Group() { std::printf("%s: %s\n", failures == before_ ? "ok" : "FAILED", name_); }
+
+private:
+    const char* name_;
+    int before_;
+};
+
+void pump(tb::Win32MainWindow* window) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam)); // for the program's own loop
+            return;
+        }
+        if (window && window->preTranslate(msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+struct Found {
+    const wchar_t* caption;
+    HWND hwnd;
+};
+
+// A visible dialog box of this process with that caption (any caption when null).
+HWND findDialog(const wchar_t* caption) {
+    Found found{caption, nullptr};
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto* f = reinterpret_cast<Found*>(param);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(hwnd, &pid);
+            wchar_t cls[32] = {};
+            GetClassNameW(hwnd, cls, 32);
+            wchar_t text[256] = {};
+            GetWindowTextW(hwnd, text, 256);
+            if (pid == GetCurrentProcessId() && IsWindowVisible(hwnd) &&
+                std::wstring(cls) == L"#32770" &&
+                (!f->caption || f->caption == std::wstring(text))) {
+                f->hwnd = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found.hwnd;
+}
+
+// Waits on a thread of its own for the box, then answers it; false when it never came.
+HWND waitForDialog(const wchar_t* caption) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (HWND box = findDialog(caption))
+            return box;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nullptr;
+}
+
+// A messenger window that keeps every Now Playing block it is sent.
+struct Received {
+    ULONG_PTR id = 0;
+    std::vector<unsigned char> data;
+};
+std::vector<Received> received;
+
+LRESULT CALLBACK messengerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COPYDATA) {
+        const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        const auto* bytes = static_cast<const unsigned char*>(copy->lpData);
+        received.push_back({copy->dwData, std::vector<unsigned char>(bytes, bytes + copy->cbData)});
+        return TRUE;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+std::u16string textOf(const Received& r) {
+    std::u16string text;
+    for (std::size_t i = 0; i + 1 < r.data.size(); i += 2)
+        text.push_back(static_cast<char16_t>(r.data[i] | (r.data[i + 1] << 8)));
+    return text;
+}
+
+std::u16string windowText(HWND hwnd) {
+    wchar_t text[4096] = {};
+    const int n = GetWindowTextW(hwnd, text, 4096);
+    return tb::fromWide(text, static_cast<std::size_t>(n));
+}
+
+// Place and size within the control's parent window.
+RECT placeOf(HWND hwnd) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+class WindowTest {
+public:
+    WindowTest(tb::Win32FrontEnd& frontEnd, tb::TfrmMain& form, std::shared_ptr<tb::Hive> hive)
+        : frontEnd_(frontEnd), form_(form), model_(form.model()), hive_(std::move(hive)),
+          window_(*frontEnd.window()) {
+        HDC screen = GetDC(nullptr);
+        dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+    }
+
+    void run() {
+        pump(&window_);
+        identity();
+        layout();
+        pages();
+        focusLeaving();
+        customNowPlaying();
+        pictures();
+        languageList();
+        closing();
+        quit();
+    }
+
+private:
+    int s(int v) const { return MulDiv(v, dpi_, 96); }
+    HWND control(const char* name) { return window_.controlOf(name); }
+    std::int32_t stored(const char16_t* name) {
+        tb::MemoryRegistry registry(hive_);
+        registry.OpenKey(tb::kSettingsKey, false);
+        return registry.ValueExists(name) ? registry.ReadInteger(name) : -1;
+    }
+
+    void identity() {
+        Group group("the executable's identity and built-in pictures");
+        wchar_t path[MAX_PATH];
+        GetModuleFileNameW(nullptr, path, MAX_PATH);
+        std::vector<unsigned char> info(GetFileVersionInfoSizeW(path, nullptr));
+        CHECK(!info.empty() &&
+              GetFileVersionInfoW(path, 0, static_cast<DWORD>(info.size()), info.data()));
+        auto value = [&](const wchar_t* name) {
+            const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+            wchar_t* text = nullptr;
+            UINT length = 0;
+            return VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&text),
+                                  &length) &&
+                           text
+                       ? std::wstring(text)
+                       : std::wstring();
+        };
+        CHECK(value(L"FileVersion") == L"1.2.1.7" && value(L"ProductVersion") == L"1.2.1.7");
+        CHECK(value(L"ProductName") == L"Tunebeacon" && value(L"InternalName") == L"Tunebeacon");
+        CHECK(value(L"OriginalFilename") == L"Tunebeacon.exe");
+        CHECK(value(L"FileDescription").find(L"Now Playing") != std::wstring::npos);
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        CHECK(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) &&
+              fixed->dwFileVersionMS == MAKELONG(2, 1) && fixed->dwFileVersionLS == MAKELONG(7, 1));
+        const auto logo = tb::loadBuiltInPicture("logo");
+        const auto placeholder = tb::loadBuiltInPicture("placeholder");
+        CHECK(logo && logo->width == 256 && logo->height == 256);
+        CHECK(placeholder && placeholder->width == 128 && placeholder->height == 128);
+        CHECK(LoadImageW(GetModuleHandleW(nullptr), L"TB_ICON", IMAGE_ICON, 256, 256, 0));
+    }
+
+    void layout() {
+        Group group("controls at their places");
+        RECT client;
+        GetClientRect(window_.hwnd(), &client);
+        CHECK(client.right == s(tb::kClientWidth) && client.bottom == s(tb::kClientHeight));
+        // Left, top, width, height within the page or panel; 0 for a size set by the text.
+        struct Place {
+            const char* name;
+            int left, top, width, height;
+        };
+        const Place places[] = {
+            {"imgPicture", 3, 3, 105, 105},
+            {"lblUsername", 120, 3, 175, 23},
+            {"GroupBox1", 114, 32, 177, 76},
+            {"lblSong", 114 + 6, 32 + 24, 0, 0},
+            {"lblArtists", 114 + 6, 32 + 43, 0, 0},
+            {"edtPoolInterval", 16, 24, 81, 21},
+            {"chkAutoStart", 16, 51, 285, 17},
+            {"chkExternalAuth", 16, 74, 285, 17},
+            {"chkStartMinimized", 16, 97, 285, 17},
+            {"chkShowBalloonHint", 16, 120, 285, 17},
+            {"lblLanguage", 16, 144, 0, 0},
+            {"cbxLanguages", 16, 160, 145, 0},
+            {"imgAbout", 3, 3, 126, 126},
+            {"Label2", 135, 16, 0, 0},
+            {"Label3", 223, 41, 0, 0},
+            {"Label4", 136, 64, 0, 0},
+            {"lblTranslation", 135, 96, 0, 0},
+            {"memAbout", 3, 135, 285, 187},
+            {"btnStartTimer", 0, 8, 113, 25},
+            {"btnStopTimer", 119, 8, 106, 25},
+            {"btnClearNP", 0, 39, 129, 25},
+            {"btnCustomNP", 134, 39, 106, 25},
+            {"Button1", 239, 39, 41, 25},
+            {"btnDumpLanguage", 0, 69, 128, 25},
+        };
+        for (const auto& p : places) {
+            HWND w = control(p.name);
+            if (!w) {
+                check(false, p.name, __LINE__);
+                continue;
+            }
+            const RECT r = placeOf(w);
+            const bool ok = r.left == s(p.left) && r.top == s(p.top) &&
+                            (!p.width || r.right - r.left == s(p.width)) &&
+                            (!p.height || r.bottom - r.top == s(p.height));
+            if (!ok)
+                std::fprintf(stderr, "%s at %ld,%ld %ldx%ld\n", p.name, r.left, r.top,
+                             r.right - r.left, r.bottom - r.top);
+            check(ok, p.name, __LINE__);
+        }
+        // The debug page: a panel across the top, the log filling the rest.
+        RECT page;
+        GetClientRect(control("tabDebug"), &page);
+        const RECT panel = placeOf(control("Panel1"));
+        const RECT log = placeOf(control("memDebug"));
+        CHECK(panel.top == 0 && panel.right - panel.left == page.right && panel.bottom == s(113));
+        CHECK(log.top == panel.bottom && log.bottom == page.bottom);
+    }
+
+    void pages() {
+        Group group("pages and the debug log");
+        HWND tabs = control("PageControl1");
+        CHECK(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0) == 5);
+        CHECK(SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 3); // About at start
+        CHECK(IsWindowVisible(control("tabAbout")) && !IsWindowVisible(control("tabAuth")));
+        // No tab is hidden behind the control's scroll arrows.
+        HWND arrows = FindWindowExW(tabs, nullptr, UPDOWN_CLASSW, nullptr);
+        CHECK(!arrows || !IsWindowVisible(arrows));
+        model_.setActivePage(0);
+        pump(&window_);
+        CHECK(SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 0);
+        CHECK(IsWindowVisible(control("tabAuth")) && !IsWindowVisible(control("tabAbout")));
+        // Without a browser engine the page says where the sign-in page went, or how to get
+        // one; either way it is not empty.
+        CHECK(!windowText(control("WebBrowser1")).empty());
+        CHECK(windowText(control("memDebug")) ==
+              u"Initialization\r\nLoading Config\r\nStarting Redirect Interface\r\nExecuting Auth");
+    }
+
+    void focusLeaving() {
+        Group group("leaving a control stores its setting");
+        model_.setActivePage(2);
+        SetForegroundWindow(window_.hwnd());
+        pump(&window_);
+        HWND minimized = control("chkStartMinimized");
+        HWND balloon = control("chkShowBalloonHint");
+        SetFocus(minimized);
+        SendMessageW(minimized, BM_CLICK, 0, 0);
+        pump(&window_);
+        CHECK(model_.get("chkStartMinimized").checked);
+        CHECK(stored(u"StartMinimized") == 0); // stored only when the focus leaves
+        SetFocus(balloon);
+        pump(&window_);
+        CHECK(stored(u"StartMinimized") == 1);
+
+        // The focus leaving the window as a whole is no exit.
+        const std::int32_t before = stored(u"ShowBalloonHint");
+        SendMessageW(balloon, BM_CLICK, 0, 0);
+        SetFocus(nullptr);
+        pump(&window_);
+        CHECK(stored(u"ShowBalloonHint") == before);
+        SetFocus(balloon);
+        SendMessageW(balloon, BM_CLICK, 0, 0); // back to checked, for the balloon below
+        pump(&window_);
+
+        // Typed text reaches the model before the handler reads it.
+        HWND interval = control("edtPoolInterval");
+        SetFocus(interval);
+        SetWindowTextW(interval, L"1234");
+        SetFocus(control("cbxLanguages"));
+        pump(&window_);
+        CHECK(stored(u"PoolInterval") == 1234);
+        CHECK(form_.UpdateTimer().interval() == 1234);
+        // Digits only from the keyboard.
+        CHECK((GetWindowLongW(interval, GWL_STYLE) & ES_NUMBER) != 0);
+    }
+
+    void customNowPlaying() {
+        Group group("Custom Now Playing through the window reaches the messenger");
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = messengerProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"MsnMsgrUIManager";
+        RegisterClassExW(&wc);
+        HWND messenger = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                         nullptr, wc.hInstance, nullptr);
+        model_.setActivePage(4);
+        pump(&window_);
+
+        struct Case {
+            const wchar_t* typed; // null: the prompt is cancelled
+            std::size_t messages;
+        };
+        for (const Case c : {Case{L"Some Artist;Some Album;Some Title", 1}, Case{nullptr, 0}}) {
+            received.clear();
+            std::atomic<bool> answered{false};
+            std::thread user([&] {
+                HWND prompt = waitForDialog(L"Set custom WLM Now Playing");
+                if (!prompt)
+                    return;
+                if (c.typed) {
+                    SetDlgItemTextW(prompt, tb::kInputQueryEditId, c.typed);
+                    PostMessageW(prompt, WM_COMMAND, IDOK, 0);
+                    HWND done = waitForDialog(L"Custom WLM Now Playing");
+                    if (!done)
+                        return;
+                    PostMessageW(done, WM_COMMAND, IDOK, 0);
+                } else {
+                    PostMessageW(prompt, WM_COMMAND, IDCANCEL, 0);
+                }
+                answered = true;
+            });
+            SendMessageW(control("btnCustomNP"), BM_CLICK, 0, 0);
+            user.join();
+            pump(&window_);
+            CHECK(answered);
+            CHECK(received.size() == c.messages);
+            if (c.messages && !received.empty()) {
+                CHECK(received[0].id == 1351 && received[0].data.size() == 256);
+                const std::u16string text = textOf(received[0]);
+                CHECK(text.find(u"Some Artist") != std::u16string::npos &&
+                      text.find(u"Some Title") != std::u16string::npos);
+            }
+        }
+        DestroyWindow(messenger);
+    }
+
+    void pictures() {
+        Group group("a picture from the model is drawn in its colours");
+        model_.setActivePage(1);
+        auto red = std::make_shared<tb::Bitmap>();
+        red->width = red->height = 64;
+        for (int i = 0; i < 64 * 64; ++i)
+            red->rgba.insert(red->rgba.end(), {255, 0, 0, 255});
+        model_.setBitmap("imgPicture", red);
+        pump(&window_);
+        HWND picture = control("imgPicture");
+        UpdateWindow(picture);
+        HDC dc = GetDC(picture);
+        const COLORREF shown = GetPixel(dc, s(20), s(20));
+        ReleaseDC(picture, dc);
+        CHECK(shown == RGB(255, 0, 0));
+    }
+
+    void languageList() {
+        Group group("choosing a language in the list applies it when the list closes");
+        model_.setActivePage(2);
+        SetForegroundWindow(window_.hwnd());
+        pump(&window_);
+        HWND list = control("cbxLanguages");
+        const auto& items = model_.get("cbxLanguages").items;
+        const auto german = std::find(items.begin(), items.end(), u"de-DE");
+        CHECK(german != items.end());
+        if (german == items.end())
+            return;
+        SetFocus(list);
+        SendMessageW(list, CB_SHOWDROPDOWN, TRUE, 0);
+        SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(german - items.begin()), 0);
+        SendMessageW(list, CB_SHOWDROPDOWN, FALSE, 0);
+        pump(&window_);
+        CHECK(model_.comboText("cbxLanguages") == u"de-DE");
+        wchar_t caption[64] = {};
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = caption;
+        item.cchTextMax = 64;
+        SendMessageW(control("PageControl1"), TCM_GETITEMW, 2, reinterpret_cast<LPARAM>(&item));
+        CHECK(std::wstring(caption) == L"Optionen");
+        CHECK(windowText(control("chkStartMinimized")) != u"Start Minimized");
+    }
+
+    void closing() {
+        Group group("closing hides to the tray");
+        tb::Win32Tray& tray = frontEnd_.tray();
+        CHECK(tray.lastResult()); // the icon was added
+        HWND main = window_.hwnd();
+        CHECK(IsWindowVisible(main));
+        SendMessageW(main, WM_CLOSE, 0, 0);
+        pump(&window_);
+        CHECK(!IsWindowVisible(main) && IsWindow(main));
+        CHECK(tray.lastResult()); // the balloon went to the shell
+
+        // A double click on the icon brings the window back; the session's query before a
+        // log-off is refused and hides it again.
+        SendMessageW(tray.window(), tb::kTrayCallbackMessage, 1, WM_LBUTTONDBLCLK);
+        pump(&window_);
+        CHECK(IsWindowVisible(main));
+        CHECK(SendMessageW(main, WM_QUERYENDSESSION, 0, 0) == FALSE);
+        pump(&window_);
+        CHECK(!IsWindowVisible(main));
+    }
+
+    void quit() {
+        Group group("Quit asks first");
+        // Quit, answered No, keeps the program; answered Yes, it ends the message loop.
+        for (const int answer : {IDNO, IDYES}) {
+            std::atomic<bool> asked{false};
+            std::thread user([&] {
+                HWND question = waitForDialog(nullptr);
+                if (!question)
+                    return;
+                asked = true;
+                PostMessageW(question, WM_COMMAND, answer, 0);
+            });
+            form_.Quit1Click();
+            user.join();
+            CHECK(asked);
+            MSG msg;
+            const bool ending = PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
+            CHECK(ending == (answer == IDYES));
+        }
+    }
+
+    tb::Win32FrontEnd& frontEnd_;
+    tb::TfrmMain& form_;
+    tb::FormModel& model_;
+    std::shared_ptr<tb::Hive> hive_;
+    tb::Win32MainWindow& window_;
+    int dpi_ = 96;
+};
+
+bool underWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+} // namespace
+
+int main() {
+    // The settings are in memory; still, the program's window is driven here as a user
+    // would, which only a throw-away session should see.
+    if (!underWine() && !std::getenv("TUNEBEACON_WINDOW_TEST_ANYWHERE")) {
+        std::puts("skipped: runs under Wine only");
+        return 77;
+    }
+    auto hive = std::make_shared<tb::Hive>();
+    {
+        tb::MemoryRegistry registry(hive);
+        registry.OpenKey(tb::kSettingsKey, true);
+        registry.WriteInteger(u"StartMinimized", 0); // the window stays on the screen
+        registry.CloseKey();
+    }
+    tb::Win32FrontEnd frontEnd(false);
+    frontEnd.adjustPlatform([&](tb::Platform& p) {
+        p.makeRegistry = [hive](auto) { return std::make_unique<tb::MemoryRegistry>(hive); };
+        p.makeRedirectListener = nullptr;
+        p.spotify = std::make_shared<const tb::SpotifyConfiguration>();
+    });
+    frontEnd.initialize();
+    CHECK(frontEnd.trySetStyle(u"Luna"));
+    frontEnd.setTitle(tb::kApplicationTitle);
+    {
+        tb::TfrmMain form(frontEnd.platform(), true);
+        frontEnd.attach(form);
+        form.FormCreate();
+        WindowTest test(frontEnd, form, hive);
+        frontEnd.platform().ui->post([&] {
+            test.run();
+            frontEnd.terminate(); // ends the loop also when Quit did not
+        });
+        frontEnd.run();
+    }
+    std::printf("%s\n", failures ? "FAILED" : "passed");
+    return failures ? 1 : 0;
+}
