@@ -20,6 +20,19 @@ std::wstring folderOf(const std::wstring& path) {
     return cut == std::wstring::npos ? std::wstring(L".") : path.substr(0, cut + 1);
 }
 
+bool startUnicodeFile(const wchar_t* path) {
+    HANDLE file =
+        CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    static const unsigned char byteOrderMark[] = {0xFF, 0xFE};
+    DWORD written = 0;
+    const bool ok = WriteFile(file, byteOrderMark, sizeof byteOrderMark, &written, nullptr) &&
+                    written == sizeof byteOrderMark;
+    CloseHandle(file);
+    return ok;
+}
+
 class Win32PrivateProfile : public PrivateProfile {
 public:
     std::u16string GetString(const std::u16string& file, const std::u16string& section,
@@ -42,8 +55,9 @@ public:
         wchar_t temp[MAX_PATH];
         if (!GetTempFileNameW(folderOf(path).c_str(), L"tbl", 0, temp))
             return false;
-        // A new file is left for the write to create, in the encoding Windows gives it.
-        bool ok = exists ? CopyFileW(path.c_str(), temp, FALSE) != 0 : DeleteFileW(temp) != 0;
+        // Windows writes a new file in the ANSI code page, losing every character outside it;
+        // a file that starts with a UTF-16LE byte-order mark stays UTF-16LE.
+        bool ok = exists ? CopyFileW(path.c_str(), temp, FALSE) != 0 : startUnicodeFile(temp);
         ok = ok && WritePrivateProfileStringW(wide(section), wide(key), wide(value), temp);
         // Windows keeps recently used profiles in memory; this hands the copy to the disk.
         if (ok)

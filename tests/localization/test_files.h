@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <stdexcept>
 #include <string>
 
 namespace tb::test {
@@ -35,11 +37,19 @@ inline std::u16string u16(const std::filesystem::path& path) {
 
 class TempDir {
 public:
+    // A new folder of a random name: create_directory fails on one that exists, so no two
+    // tests ever share one.
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tb-lang-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            auto candidate = std::filesystem::temp_directory_path() /
+                             ("tb-lang-" + std::to_string(random()) + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) {
+                path_ = candidate;
+                return;
+            }
+        }
+        throw std::runtime_error("no new temporary folder");
     }
     ~TempDir() {
         std::error_code ignored;

@@ -1,13 +1,11 @@
-// The libcurl client against the substitute services over TLS on loopback.
+// What the libcurl client does beyond the common behaviour: every name of the certificate,
+// and the CA file as the only trust.
 #include "spotify/http_client.h"
 #include "support/substitute_server.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <set>
-#include <thread>
 
 namespace tb {
 namespace {
@@ -15,297 +13,66 @@ namespace {
 using namespace std::chrono_literals;
 using test::Listener;
 using test::SubstituteServer;
-using Headers = std::vector<std::pair<std::string, std::string>>;
 
-struct CurlClient : ::testing::Test {
-    SubstituteServer server;
-    std::unique_ptr<HttpClient> client = makePlatformHttpClient({server.caFile()});
-
-    HttpRequest get(const std::string& pathAndQuery, Listener listener = Listener::Good) {
-        HttpRequest request;
-        request.url = server.url(pathAndQuery, listener);
-        request.connectTimeout = 10s;
-        request.readTimeout = 10s;
-        return request;
-    }
-};
-
-// The headers that the client itself adds are Host and, with a body, Content-Length.
-Headers withoutTransportHeaders(const Headers& headers) {
-    Headers rest;
-    for (const auto& header : headers) {
-        if (header.first != "Host" && header.first != "Content-Length")
-            rest.push_back(header);
-    }
-    return rest;
-}
-
-TEST_F(CurlClient, SendsHeadersInOrderWithTheBodyAndReadsTheWholeAnswer) {
-    const std::string binary("\x00\x01\xff\r\nend", 8);
-    server.script("/api/token", R"({"status": 201, "content_type": "application/x-test",
-        "headers": [["X-Second", "2"], ["x-first", "one, two"], ["X-Second", "again"]],
-        "body_b64": "AAH/DQplbmQ="})");
-    HttpRequest request = get("/api/token?grant=a%20b&x=1");
-    request.method = "POST";
-    request.headers = {{"X-Zeta", "last letter first"},
-                       {"Authorization", "Bearer abc.DEF-123"},
-                       {"Content-Type", "application/x-www-form-urlencoded"},
-                       {"Accept", "application/json, text/plain; q=0.9, text/html;q=0.8,"},
-                       {"X-Empty", ""}};
-    request.body = "code=a%2Fb&grant_type=authorization_code";
-
-    const HttpResponse response = client->send(request);
-
-    EXPECT_EQ(response.status, 201);
-    EXPECT_EQ(response.body, binary);
-    EXPECT_EQ(response.headers, (Headers{{"Content-Type", "application/x-test"},
-                                         {"X-Second", "2"},
-                                         {"x-first", "one, two"},
-                                         {"X-Second", "again"},
-                                         {"Content-Length", "8"},
-                                         {"Connection", "close"}}));
-    EXPECT_EQ(response.header("X-FIRST"), "one, two");
-    EXPECT_EQ(response.header("x-second"), "2");
-    EXPECT_EQ(response.header("X-Missing"), "");
-
-    const auto seen = server.requests();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].method, "POST");
-    EXPECT_EQ(seen[0].path, "/api/token");
-    EXPECT_EQ(seen[0].query, "grant=a%20b&x=1");
-    EXPECT_EQ(seen[0].body, request.body);
-    EXPECT_EQ(seen[0].header("Host"), "localhost:" + std::to_string(server.port(Listener::Good)));
-    EXPECT_EQ(seen[0].header("Content-Length"), std::to_string(request.body.size()));
-    EXPECT_EQ(withoutTransportHeaders(seen[0].headers), request.headers);
-}
-
-TEST_F(CurlClient, AGetSendsOnlyTheGivenHeaders) {
-    HttpRequest request = get("/v1/me");
+HttpRequest getFrom(const std::string& url) {
+    HttpRequest request;
+    request.url = url;
     request.headers = {{"Authorization", "Bearer t"}};
-    EXPECT_EQ(client->send(request).status, 200);
-    const auto seen = server.requests("/v1/me");
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].method, "GET");
-    EXPECT_EQ(seen[0].body, "");
-    EXPECT_EQ(withoutTransportHeaders(seen[0].headers), request.headers);
+    request.connectTimeout = 10s;
+    request.readTimeout = 10s;
+    return request;
 }
 
-TEST_F(CurlClient, StatusesOfEveryKindAreAnswersForTheCallerToJudge) {
-    struct Case {
-        const char* answer;
-        int status;
-        const char* body;
-        std::pair<const char*, const char*> header;
-    };
-    const Case cases[] = {
-        {R"({"status": 204})", 204, "", {"Content-Length", ""}},
-        {R"({"status": 401, "json": {"error": {"status": 401}}})",
-         401,
-         R"({"error": {"status": 401}})",
-         {"Content-Type", "application/json; charset=utf-8"}},
-        {R"({"status": 429, "headers": {"Retry-After": "7"}, "body": "slow down"})",
-         429,
-         "slow down",
-         {"Retry-After", "7"}},
-        {R"({"status": 503, "body": "<html>down</html>", "content_type": "text/html"})",
-         503,
-         "<html>down</html>",
-         {"Content-Type", "text/html"}},
-        {R"({"status": 200, "body": "not { json"})",
-         200,
-         "not { json",
-         {"Content-Type", "text/plain; charset=utf-8"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer);
-        server.script("/v1/me/player/currently-playing", c.answer);
-        const HttpResponse response = client->send(get("/v1/me/player/currently-playing"));
-        EXPECT_EQ(response.status, c.status);
-        EXPECT_EQ(response.body, c.body);
-        EXPECT_EQ(response.header(c.header.first), c.header.second);
-    }
-}
-
-TEST_F(CurlClient, RedirectsAreFollowedOnlyWhenAsked) {
-    HttpRequest request = get("/pictures/redirect.jpg");
-    request.followRedirects = false;
-    const HttpResponse stay = client->send(request);
-    EXPECT_EQ(stay.status, 302);
-    EXPECT_EQ(stay.header("Location"), "/pictures/sample.jpg");
-    EXPECT_EQ(server.requests("/pictures/sample.jpg").size(), 0u);
-
-    request.followRedirects = true;
-    const HttpResponse follow = client->send(request);
-    EXPECT_EQ(follow.status, 200);
-    EXPECT_EQ(follow.header("Content-Type"), "image/jpeg");
-    EXPECT_EQ(follow.header("Location"), "") << "headers are those of the final answer";
-    ASSERT_GE(follow.body.size(), 4u);
-    EXPECT_EQ(follow.body.substr(0, 2), "\xff\xd8");
-    EXPECT_EQ(follow.body.substr(follow.body.size() - 2), "\xff\xd9");
-    EXPECT_EQ(server.requests("/pictures/sample.jpg").size(), 1u);
-}
-
-TEST_F(CurlClient, EveryRequestHasAConnectionOfItsOwn) {
-    server.script("/v1/me", R"({"status": 200, "body": "kept open", "keep_alive": true})");
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(client->send(get("/v1/me")).body, "kept open");
-    std::set<int> ports;
-    for (const auto& seen : server.requests("/v1/me"))
-        ports.insert(seen.peerPort);
-    EXPECT_EQ(ports.size(), 3u);
-}
-
-TEST_F(CurlClient, CookiesLiveWithinOneRequestThatAllowsThem) {
-    server.script("/login", R"({"status": 302, "headers": [["Set-Cookie", "session=s1; Path=/"],
-        ["Location", "/landing"]]})");
-    server.script("/landing", R"({"status": 200, "body": "welcome"})");
-    HttpRequest request = get("/login");
-    request.followRedirects = true;
-
-    request.cookies = true;
-    EXPECT_EQ(client->send(request).body, "welcome");
-    request.cookies = false;
-    EXPECT_EQ(client->send(request).body, "welcome");
-    HttpRequest later = get("/landing");
-    later.cookies = true;
-    EXPECT_EQ(client->send(later).body, "welcome");
-
-    const auto landings = server.requests("/landing");
-    ASSERT_EQ(landings.size(), 3u);
-    EXPECT_EQ(landings[0].header("Cookie"), "session=s1");
-    EXPECT_EQ(landings[1].header("Cookie"), "") << "cookies off";
-    EXPECT_EQ(landings[2].header("Cookie"), "") << "no jar outlives its request";
-}
-
-TEST_F(CurlClient, EveryNameOfTheCertificateVerifies) {
+TEST(CurlClient, EveryNameOfTheCertificateVerifies) {
+    SubstituteServer server;
+    auto client = makePlatformHttpClient({server.caFile()});
     const int port = server.port(Listener::Good);
     for (const std::string host : {"localhost", "127.0.0.1", "[::1]"}) {
         SCOPED_TRACE(host);
-        HttpRequest request = get("/v1/me");
-        request.url = "https://" + host + ":" + std::to_string(port) + "/v1/me";
-        request.headers = {{"Authorization", "Bearer t"}};
-        EXPECT_EQ(client->send(request).status, 200);
+        EXPECT_EQ(
+            client->send(getFrom("https://" + host + ":" + std::to_string(port) + "/v1/me")).status,
+            200);
     }
 }
 
-TEST_F(CurlClient, FailuresBelowHttpAreTransportErrorsThatKeepTheQueryToThemselves) {
-    const std::string certs = server.caFile().substr(0, server.caFile().rfind('/'));
-    struct Case {
-        const char* name;
-        const char* script;       // for /secret, or nullptr
-        std::string base;         // scheme, host and port
-        std::string caFile;       // empty: the test CA; systemStore: none
-        std::string expectInWhat; // part of the message that names the cause; may be empty
-        HttpRequest tweak;        // time-outs and limits; its url is ignored
-    };
-    auto limits = [](std::chrono::milliseconds connect, std::chrono::milliseconds read,
-                     std::chrono::milliseconds total = 0ms, std::size_t maxBody = 0) {
-        HttpRequest r;
-        r.connectTimeout = connect;
-        r.readTimeout = read;
-        r.totalTimeout = total;
-        r.maxBodyBytes = maxBody;
-        return r;
-    };
-    auto at = [&](Listener listener) { return server.url("", listener); };
-    const std::string systemStore = "(system)";
-    const std::string nobody =
-        "https://localhost:" + std::to_string(SubstituteServer::unusedPort());
-    const Case cases[] = {
-        {"refused", nullptr, nobody, "", "", limits(10s, 10s)},
-        {"untrusted CA", nullptr, at(Listener::Untrusted), "", "certificate", limits(10s, 10s)},
-        {"wrong host name", nullptr, at(Listener::WrongHost), "", "name", limits(10s, 10s)},
-        {"expired", nullptr, at(Listener::Expired), "", "expired", limits(10s, 10s)},
-        {"the system's store", nullptr, at(Listener::Good), systemStore, "certificate",
-         limits(10s, 10s)},
-        {"another CA file", nullptr, at(Listener::Good), certs + "/other_ca.pem", "certificate",
-         limits(10s, 10s)},
-        {"missing CA file", nullptr, at(Listener::Good), certs + "/no-such-file.pem", "",
-         limits(10s, 10s)},
-        {"no TLS handshake", nullptr, at(Listener::Stall), "", "", limits(300ms, 10s)},
-        {"no answer", R"({"action": "hang"})", at(Listener::Good), "", "No answer data",
-         limits(10s, 300ms)},
-        {"slow head", R"({"delay_ms": 5000, "body": "late"})", at(Listener::Good), "",
-         "No answer data", limits(10s, 300ms)},
-        {"pause inside the body", R"({"body": "0123456789", "trickle_ms": 5000, "chunk_bytes": 5})",
-         at(Listener::Good), "", "No answer data", limits(10s, 300ms)},
-        {"over the total limit", R"({"body": "0123456789", "trickle_ms": 100, "chunk_bytes": 1})",
-         at(Listener::Good), "", "", limits(10s, 10s, 300ms)},
-        {"closed without answer", R"({"action": "drop"})", at(Listener::Good), "", "",
-         limits(10s, 10s)},
-        {"closed inside the body", R"({"action": "drop_mid_body", "body": "0123456789"})",
-         at(Listener::Good), "", "", limits(10s, 10s)},
-        {"body over the limit", R"({"body": "0123456789a"})", at(Listener::Good), "",
-         "longer than 10", limits(10s, 10s, 0ms, 10)},
-        {"endless body", R"({"action": "endless"})", at(Listener::Good), "", "longer than 100000",
-         limits(10s, 10s, 0ms, 100000)},
-    };
+TEST(CurlClient, ARefusedCertificateNamesItsFault) {
+    SubstituteServer server;
+    auto client = makePlatformHttpClient({server.caFile()});
+    const struct {
+        Listener listener;
+        const char* fault;
+    } cases[] = {{Listener::WrongHost, "name"}, {Listener::Expired, "expired"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        server.script("/secret", c.script ? c.script : "[]");
-        const std::string caFile = c.caFile == systemStore ? ""
-                                   : c.caFile.empty()      ? server.caFile()
-                                                           : c.caFile;
-        auto faultyClient = makePlatformHttpClient({caFile});
-        HttpRequest request = c.tweak;
-        request.url = c.base + "/secret?access_token=QUERYSECRET&x=1";
         try {
-            const HttpResponse response = faultyClient->send(request);
-            ADD_FAILURE() << "answered " << response.status;
+            client->send(getFrom(server.url("/v1/me", c.listener)));
+            ADD_FAILURE() << "answered";
         } catch (const TransportError& e) {
-            const std::string what = e.what();
-            EXPECT_FALSE(what.empty());
-            EXPECT_EQ(what.find("QUERYSECRET"), std::string::npos) << what;
-            EXPECT_NE(what.find(c.expectInWhat), std::string::npos) << what;
+            EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << e.what();
         }
     }
 }
 
-TEST_F(CurlClient, TheReadTimeOutIsAboutSilenceNotTheWholeAnswer) {
-    server.script("/v1/me", R"({"body": "012345", "trickle_ms": 100, "chunk_bytes": 1})");
-    HttpRequest request = get("/v1/me");
-    request.readTimeout = 400ms;
-    const HttpResponse response = client->send(request);
-    EXPECT_EQ(response.status, 200);
-    EXPECT_EQ(response.body, "012345");
-}
-
-TEST_F(CurlClient, AnswersWithinTheLimitsArrive) {
-    server.script("/pictures/exact.jpg", R"({"picture": "jpeg"})");
-    HttpRequest request = get("/pictures/exact.jpg");
-    request.maxBodyBytes = 295; // the sample's size exactly
-    request.totalTimeout = 10s;
-    EXPECT_EQ(client->send(request).body.size(), 295u);
-}
-
-TEST_F(CurlClient, SeveralThreadsSendAtOnce) {
-    constexpr int threads = 6;
-    constexpr int each = 4;
-    std::atomic<int> ok{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            for (int i = 0; i < each; ++i) {
-                HttpRequest request = get("/v1/me");
-                request.headers = {{"Authorization", "Bearer t"},
-                                   {"X-Call", std::to_string(t) + "." + std::to_string(i)}};
-                try {
-                    const HttpResponse response = client->send(request);
-                    if (response.status == 200 &&
-                        response.body.find("Substitute User") != std::string::npos)
-                        ++ok;
-                } catch (const TransportError&) {
-                }
-            }
-        });
+TEST(CurlClient, TheCaFileIsTheOnlyTrust) {
+    SubstituteServer server;
+    const std::string certs = server.caFile().substr(0, server.caFile().rfind('/'));
+    const struct {
+        const char* name;
+        std::string caFile;
+        std::string expectInWhat;
+    } cases[] = {
+        {"the system's store", "", "certificate"},
+        {"another CA file", certs + "/other_ca.pem", "certificate"},
+        {"missing CA file", certs + "/no-such-file.pem", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            makePlatformHttpClient({c.caFile})->send(getFrom(server.url("/v1/me")));
+            ADD_FAILURE() << "answered";
+        } catch (const TransportError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expectInWhat), std::string::npos) << e.what();
+        }
     }
-    for (auto& worker : workers)
-        worker.join();
-    EXPECT_EQ(ok.load(), threads * each);
-    std::set<std::string> calls;
-    for (const auto& seen : server.requests("/v1/me"))
-        calls.insert(seen.header("X-Call"));
-    EXPECT_EQ(calls.size(), static_cast<std::size_t>(threads * each));
 }
 
 TEST(HttpClientOptions, TheCaFileComesFromTheEnvironment) {

@@ -1,6 +1,8 @@
 // The substitute Spotify services (tools/substitute_spotify.py) as a child process of a test:
 // started in the constructor, stopped in the destructor. Its module text says how answers
-// are scripted.
+// are scripted. A Windows test program cannot start it (Wine runs no Linux programs), so
+// there tests/support/with_substitute.py starts one for the whole program, every instance
+// reaches that one, and each starts by resetting it.
 #pragma once
 
 #include <string>
@@ -61,6 +63,7 @@ public:
     static int unusedPort();
 
 private:
+    void takeReadyLine(const std::string& line);
     void stop();
     std::string control(const std::string& method, const std::string& target,
                         const std::string& body) const;

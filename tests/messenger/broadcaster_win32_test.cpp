@@ -1,0 +1,123 @@
+// The Windows broadcaster against tests/wine/messenger_receiver.exe, the messenger's stand-in
+// with two windows of its class, in another process as the messenger would be.
+#include "messenger/broadcaster.h"
+#include "messenger/now_playing_payload.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tb {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<HWND> messengerWindows() {
+    std::vector<HWND> windows;
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, L"MsnMsgrUIManager", nullptr)) != nullptr)
+        windows.push_back(window);
+    return windows;
+}
+
+std::string hex(const NowPlayingPayload& payload) {
+    std::string text;
+    char pair[3];
+    for (const auto byte : payload) {
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        text += pair;
+    }
+    return text;
+}
+
+class Receiver {
+public:
+    explicit Receiver(std::filesystem::path record) : record_(std::move(record)) {
+        std::wstring command = L"\"" + std::filesystem::path(TUNEBEACON_RECEIVER_EXE).wstring() +
+                               L"\" \"" + record_.wstring() + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process_))
+            throw std::runtime_error("the receiver does not start: " +
+                                     std::to_string(GetLastError()));
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (messengerWindows().size() < 2) {
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("the receiver's windows did not appear");
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    ~Receiver() {
+        for (HWND window : messengerWindows())
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0)
+            TerminateProcess(process_.hProcess, 1);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+
+    std::vector<std::string> lines() const {
+        std::ifstream file(record_);
+        std::vector<std::string> result;
+        for (std::string line; std::getline(file, line);)
+            result.push_back(line);
+        return result;
+    }
+
+private:
+    std::filesystem::path record_;
+    PROCESS_INFORMATION process_{};
+};
+
+std::filesystem::path freshRecordFile() {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("tunebeacon-receiver-" + std::to_string(GetCurrentProcessId()) + ".txt");
+    std::filesystem::remove(path);
+    return path;
+}
+
+TEST(MessengerWindowBroadcaster, EveryWindowGetsEveryPayloadOnceByteForByte) {
+    const auto record = freshRecordFile();
+    auto broadcaster = makePlatformBroadcaster();
+    NowPlayingPayload none{};
+    none.fill(0xAB);
+    broadcaster->broadcast(none); // no messenger running: nothing to send to, and no failure
+
+    std::vector<NowPlayingPayload> payloads = {
+        buildNowPlayingPayload(
+            nowPlayingText(u"Music", true, u"Canção – ☃ Ünïcode", u"Artista", u"")),
+        buildNowPlayingPayload(nowPlayingText(u"Music", false, u"", u"", u"")),
+        {},
+    };
+    payloads[2].fill(0xFF); // every byte counts, the last one too
+    {
+        Receiver receiver(record);
+        for (const auto& payload : payloads)
+            broadcaster->broadcast(payload);
+
+        std::vector<std::string> expected;
+        for (int window = 1; window <= 2; ++window) {
+            for (const auto& payload : payloads)
+                expected.push_back(std::to_string(window) + " 1351 256 " + hex(payload));
+        }
+        std::vector<std::string> seen = receiver.lines();
+        // Each window records in the order it was sent to; the windows' turns may interleave.
+        std::stable_sort(seen.begin(), seen.end(),
+                         [](const std::string& a, const std::string& b) { return a[0] < b[0]; });
+        EXPECT_EQ(seen, expected);
+    }
+    std::filesystem::remove(record);
+}
+
+} // namespace
+} // namespace tb

@@ -1,0 +1,77 @@
+// Stands in for the messenger: two top-level windows of its class, each writing every
+// WM_COPYDATA it gets to the record file as a line
+//   <window 1 or 2> <dwData> <cbData> <the bytes as lowercase hex>
+// flushed before the message returns, so a sender that got its answer finds the line there.
+// Ends when both windows are closed (WM_CLOSE).
+#include <windows.h>
+
+#include <cstdio>
+
+namespace {
+
+std::FILE* record = nullptr;
+int openWindows = 0;
+
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COPYDATA: {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        const auto index = static_cast<int>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        std::fprintf(record, "%d %llu %lu ", index, static_cast<unsigned long long>(data->dwData),
+                     data->cbData);
+        const auto* bytes = static_cast<const unsigned char*>(data->lpData);
+        for (DWORD i = 0; i < data->cbData; ++i)
+            std::fprintf(record, "%02x", bytes[i]);
+        std::fprintf(record, "\n");
+        std::fflush(record);
+        return TRUE;
+    }
+    case WM_DESTROY:
+        if (--openWindows == 0)
+            PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: messenger_receiver RECORD_FILE\n");
+        return 2;
+    }
+    record = std::fopen(argv[1], "ab");
+    if (record == nullptr) {
+        std::fprintf(stderr, "messenger_receiver: cannot open %s\n", argv[1]);
+        return 1;
+    }
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = L"MsnMsgrUIManager";
+    if (RegisterClassW(&windowClass) == 0) {
+        std::fprintf(stderr, "messenger_receiver: RegisterClassW failed (%lu)\n", GetLastError());
+        return 1;
+    }
+    for (int index = 1; index <= 2; ++index) {
+        HWND window = CreateWindowExW(0, L"MsnMsgrUIManager", nullptr, WS_OVERLAPPED, 0, 0, 10, 10,
+                                      nullptr, nullptr, instance, nullptr);
+        if (window == nullptr) {
+            std::fprintf(stderr, "messenger_receiver: CreateWindowExW failed (%lu)\n",
+                         GetLastError());
+            return 1;
+        }
+        SetWindowLongPtrW(window, GWLP_USERDATA, index);
+        ++openWindows;
+    }
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    std::fclose(record);
+    return 0;
+}
