@@ -56,11 +56,10 @@ expect_debug() {
   fi
 }
 
+# Which argument counts and how the command line is split; the comparison itself is the
+# core's, tested there.
 expect_debug yes -debug
 expect_debug yes -debug further arguments
-expect_debug no
-expect_debug no -DEBUG
-expect_debug no /debug
 expect_debug no "-debug x"
 expect_debug no x -debug
 echo "first_argument: ok"
