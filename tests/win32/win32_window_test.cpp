@@ -480,6 +480,10 @@ int main() {
         std::puts("skipped: runs under Wine only");
         return 77;
     }
+    if (underWine() && !std::getenv("DISPLAY")) {
+        std::puts("skipped: Wine needs a display (DISPLAY) for the window");
+        return 77;
+    }
     auto hive = std::make_shared<tb::Hive>();
     {
         tb::MemoryRegistry registry(hive);
