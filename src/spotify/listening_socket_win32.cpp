@@ -1,11 +1,20 @@
 #include "spotify/listening_socket.h"
 
+#include <windows.h>
+
 namespace tb {
 
 // On Windows SO_REUSEADDR would let a second socket take over a port that is already being
 // listened on, so a second copy of the program would not see the port taken: leave it off.
-void prepareListeningSocket(boost::asio::ip::tcp::acceptor&, boost::system::error_code& ec) {
+//
+// The program opens the browser while it listens; a child started with inherited handles would
+// hold the port open after the first tick, so the listening socket is not inheritable.
+void prepareListeningSocket(boost::asio::ip::tcp::acceptor& acceptor,
+                            boost::system::error_code& ec) {
     ec.clear();
+    const auto handle = reinterpret_cast<HANDLE>(acceptor.native_handle());
+    if (!::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0))
+        ec.assign(static_cast<int>(::GetLastError()), boost::system::system_category());
 }
 
 } // namespace tb
