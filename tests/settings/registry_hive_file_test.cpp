@@ -137,6 +137,35 @@ TEST(RegFile, EveryValueReadsBackWithItsTypeAndBytes) {
     EXPECT_NE(text.find("\"Two lines\"=hex(1):"), std::string::npos) << text;
 }
 
+TEST(RegFile, HalfASurrogatePairInANameRefusesTheFileInsteadOfWritingOneItCannotRead) {
+    using namespace std::string_literals;
+    // Only the UTF-16 form can hold one; written back as UTF-8 the name would come back
+    // changed, or the whole file would no longer read. A value's data keeps its bytes.
+    const auto utf16File = [](std::u16string_view text) {
+        std::string bytes = "\xFF\xFE";
+        for (char16_t c : text) {
+            bytes.push_back(static_cast<char>(c & 0xFF));
+            bytes.push_back(static_cast<char>(c >> 8));
+        }
+        return bytes;
+    };
+    const std::u16string head = u"Windows Registry Editor Version 5.00\r\n\r\n";
+    for (const std::u16string& body : {
+             u"[HKEY_CURRENT_USER\\Software\\Tune\xD861beacon]\r\n"s,
+             u"[HKEY_CURRENT_USER\\Software\\Tunebeacon]\r\n\"Lang\xD800\"=dword:1\r\n"s,
+         }) {
+        try {
+            parseRegFile(utf16File(head + body));
+            ADD_FAILURE() << "accepted";
+        } catch (const RegFileError& e) {
+            EXPECT_EQ(e.line(), 3) << e.what();
+        }
+    }
+    const Hive hive = parseRegFile(utf16File(
+        head + u"[HKEY_CURRENT_USER\\Software\\Tunebeacon]\r\n\"Language\"=\"\xD800\"\r\n"));
+    EXPECT_EQ(parseRegFile(formatRegFile(hive)), hive);
+}
+
 TEST(RegFile, WritesTheDefaultsAsAPersonWouldTypeThem) {
     Hive hive;
     HiveKey& key = hive.create(kKey);
