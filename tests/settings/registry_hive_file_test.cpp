@@ -138,7 +138,6 @@ TEST(RegFile, EveryValueReadsBackWithItsTypeAndBytes) {
 }
 
 TEST(RegFile, HalfASurrogatePairInANameRefusesTheFileInsteadOfWritingOneItCannotRead) {
-    using namespace std::string_literals;
     // Only the UTF-16 form can hold one; written back as UTF-8 the name would come back
     // changed, or the whole file would no longer read. A value's data keeps its bytes.
     const auto utf16File = [](std::u16string_view text) {
@@ -150,15 +149,21 @@ TEST(RegFile, HalfASurrogatePairInANameRefusesTheFileInsteadOfWritingOneItCannot
         return bytes;
     };
     const std::u16string head = u"Windows Registry Editor Version 5.00\r\n\r\n";
-    for (const std::u16string& body : {
-             u"[HKEY_CURRENT_USER\\Software\\Tune\xD861beacon]\r\n"s,
-             u"[HKEY_CURRENT_USER\\Software\\Tunebeacon]\r\n\"Lang\xD800\"=dword:1\r\n"s,
-         }) {
+    const struct {
+        std::u16string text;
+        int line;
+    } cases[] = {
+        {head + u"[HKEY_CURRENT_USER\\Software\\Tune\xD861"
+                u"beacon]\r\n",
+         3},
+        {head + u"[HKEY_CURRENT_USER\\Software\\Tunebeacon]\r\n\"Lang\xDC00\"=dword:1\r\n", 4},
+    };
+    for (const auto& c : cases) {
         try {
-            parseRegFile(utf16File(head + body));
+            parseRegFile(utf16File(c.text));
             ADD_FAILURE() << "accepted";
         } catch (const RegFileError& e) {
-            EXPECT_EQ(e.line(), 3) << e.what();
+            EXPECT_EQ(e.line(), c.line) << e.what();
         }
     }
     const Hive hive = parseRegFile(utf16File(
