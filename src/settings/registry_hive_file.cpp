@@ -84,6 +84,17 @@ std::u16string decodeFile(std::string_view bytes) {
     return decodeUtf8Strictly(bytes);
 }
 
+bool wellFormedUtf16(std::u16string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+            s[i + 1] <= 0xDFFF)
+            ++i;
+        else if (s[i] >= 0xD800 && s[i] <= 0xDFFF)
+            return false;
+    }
+    return true;
+}
+
 int hexDigit(char16_t c) {
     if (c >= u'0' && c <= u'9')
         return c - u'0';
@@ -166,6 +177,10 @@ private:
             fail("a key under an unknown root");
         if (path.find(u"\\\\") != std::u16string_view::npos || path.back() == u'\\')
             fail("a key path with an empty name in it");
+        // Only a UTF-16 file can bring half a surrogate pair, and the file is written back as
+        // UTF-8, which cannot hold one: such a name would come back changed or unreadable.
+        if (!wellFormedUtf16(path))
+            fail("a key path with half a UTF-16 surrogate pair in it");
         if (remove) {
             hive.removeTree(path);
             return std::nullopt;
@@ -196,6 +211,8 @@ private:
             pos = 1;
         else
             name = quoted(line, pos);
+        if (!wellFormedUtf16(name))
+            fail("a value name with half a UTF-16 surrogate pair in it");
         while (pos < line.size() && isBlank(line[pos]))
             ++pos;
         if (pos == line.size() || line[pos] != u'=')
@@ -280,17 +297,6 @@ std::string escaped(std::u16string_view s) {
         out.push_back(c);
     }
     return toUtf8(out);
-}
-
-bool wellFormedUtf16(std::u16string_view s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-            s[i + 1] <= 0xDFFF)
-            ++i;
-        else if (s[i] >= 0xD800 && s[i] <= 0xDFFF)
-            return false;
-    }
-    return true;
 }
 
 // The text of a REG_SZ when "text" would read back as exactly these bytes.

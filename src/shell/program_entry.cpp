@@ -17,7 +17,10 @@ int runProgram(FrontEnd& frontEnd, const std::u16string& firstArgument) {
     TfrmMain frmMain(frontEnd.platform(), isDebugMode(firstArgument));
     frontEnd.attach(frmMain);
     frmMain.FormCreate();
-    return frontEnd.run();
+    const int code = frontEnd.run();
+    // The front end outlives this function, and its window watches the form's model.
+    frontEnd.detach();
+    return code;
 }
 
 } // namespace tb

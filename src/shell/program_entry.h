@@ -22,6 +22,8 @@ public:
     virtual void attach(TfrmMain& form) = 0;
     // Shows the window and handles events until the program is ended; the exit code.
     virtual int run() = 0;
+    // Lets go of the form before it is destroyed: nothing of the front end may reach it later.
+    virtual void detach() {}
 };
 
 int runProgram(FrontEnd& frontEnd, const std::u16string& firstArgument);

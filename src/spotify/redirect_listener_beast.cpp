@@ -8,6 +8,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/beast/_experimental/test/stream.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
@@ -16,6 +17,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <limits>
+#include <set>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -158,10 +161,15 @@ makeAnswer(http::status status, const std::optional<std::u16string>& content, bo
     return answer;
 }
 
-void readRequest(const RedirectListenerLimits& limits, Connection& c) {
-    c.parser.header_limit(static_cast<std::uint32_t>(
+void limitParser(const RedirectListenerLimits& limits,
+                 http::request_parser<http::string_body>& parser) {
+    parser.header_limit(static_cast<std::uint32_t>(
         std::min<std::size_t>(limits.maxHeaderBytes, std::numeric_limits<std::uint32_t>::max())));
-    c.parser.body_limit(limits.maxBodyBytes);
+    parser.body_limit(limits.maxBodyBytes);
+}
+
+void readRequest(const RedirectListenerLimits& limits, Connection& c) {
+    limitParser(limits, c.parser);
     c.stream.expires_after(limits.requestTimeout);
     http::async_read(c.stream, c.buffer, c.parser, [&c](beast::error_code ec, std::size_t) {
         c.readError = ec;
@@ -180,15 +188,23 @@ bool passGate(Shared& shared, Connection& c) {
     return true;
 }
 
-void answer(const Shared& shared, Connection& c) {
-    std::optional<http::response<http::string_body>> answer;
-    if (c.requestRead && !c.readError) {
-        const auto& request = c.parser.get();
-        answer = makeAnswer(http::status::ok, runHandler(shared, request),
-                            request.method() == http::verb::head);
-    } else if (const auto status = c.requestRead ? refusalFor(c.readError) : std::nullopt) {
-        answer = makeAnswer(*status, std::nullopt, false);
+// What a read that ended (requestRead) with readError is answered with; none closes the
+// connection unanswered.
+std::optional<http::response<http::string_body>>
+answerFor(const Shared& shared, bool requestRead, const beast::error_code& readError,
+          const http::request_parser<http::string_body>& parser) {
+    if (requestRead && !readError) {
+        const auto& request = parser.get();
+        return makeAnswer(http::status::ok, runHandler(shared, request),
+                          request.method() == http::verb::head);
     }
+    if (const auto status = requestRead ? refusalFor(readError) : std::nullopt)
+        return makeAnswer(*status, std::nullopt, false);
+    return std::nullopt;
+}
+
+void answer(const Shared& shared, Connection& c) {
+    auto answer = answerFor(shared, c.requestRead, c.readError, c.parser);
     if (!answer)
         return;
     c.stream.expires_after(shared.limits.answerTimeout);
@@ -412,6 +428,29 @@ bool BeastRedirectListener::active() const {
 
 std::uint16_t BeastRedirectListener::port() const {
     return port_;
+}
+
+std::string answerRequestBytes(std::string_view bytes, const RedirectListener::Handler& handler,
+                               const RedirectListenerLimits& limits) {
+    Shared shared;
+    shared.handler = handler;
+    shared.limits = limits;
+    asio::io_context io;
+    beast::test::stream server(io), client(io);
+    server.connect(client);
+    client.write_some(asio::buffer(bytes.data(), bytes.size()));
+    client.close(); // the server reads to the end of the bytes, then meets the end of the stream
+    beast::flat_buffer buffer;
+    http::request_parser<http::string_body> parser;
+    limitParser(limits, parser);
+    beast::error_code ec;
+    http::read(server, buffer, parser, ec);
+    const auto answer = answerFor(shared, true, ec, parser);
+    if (!answer)
+        return {};
+    std::ostringstream out;
+    out << *answer;
+    return out.str();
 }
 
 std::unique_ptr<RedirectListener> makePlatformRedirectListener() {

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tb {
@@ -57,5 +59,11 @@ private:
     std::vector<std::unique_ptr<redirect_detail::Acceptor>> acceptors_;
     std::atomic<std::uint16_t> port_{0};
 };
+
+// A connection's handling without a socket: these bytes read as the listener reads them,
+// with the end of the stream after them, and the bytes it answers with; empty when the
+// connection would be closed unanswered.
+std::string answerRequestBytes(std::string_view bytes, const RedirectListener::Handler& handler,
+                               const RedirectListenerLimits& limits = {});
 
 } // namespace tb

@@ -137,6 +137,40 @@ TEST(RegFile, EveryValueReadsBackWithItsTypeAndBytes) {
     EXPECT_NE(text.find("\"Two lines\"=hex(1):"), std::string::npos) << text;
 }
 
+TEST(RegFile, HalfASurrogatePairInANameRefusesTheFileInsteadOfWritingOneItCannotRead) {
+    // Only the UTF-16 form can hold one; written back as UTF-8 the name would come back
+    // changed, or the whole file would no longer read. A value's data keeps its bytes.
+    const auto utf16File = [](std::u16string_view text) {
+        std::string bytes = "\xFF\xFE";
+        for (char16_t c : text) {
+            bytes.push_back(static_cast<char>(c & 0xFF));
+            bytes.push_back(static_cast<char>(c >> 8));
+        }
+        return bytes;
+    };
+    const std::u16string head = u"Windows Registry Editor Version 5.00\r\n\r\n";
+    const struct {
+        std::u16string text;
+        int line;
+    } cases[] = {
+        {head + u"[HKEY_CURRENT_USER\\Software\\Tune\xD861"
+                u"beacon]\r\n",
+         3},
+        {head + u"[HKEY_CURRENT_USER\\Software\\Tunebeacon]\r\n\"Lang\xDC00\"=dword:1\r\n", 4},
+    };
+    for (const auto& c : cases) {
+        try {
+            parseRegFile(utf16File(c.text));
+            ADD_FAILURE() << "accepted";
+        } catch (const RegFileError& e) {
+            EXPECT_EQ(e.line(), c.line) << e.what();
+        }
+    }
+    const Hive hive = parseRegFile(utf16File(
+        head + u"[HKEY_CURRENT_USER\\Software\\Tunebeacon]\r\n\"Language\"=\"\xD800\"\r\n"));
+    EXPECT_EQ(parseRegFile(formatRegFile(hive)), hive);
+}
+
 TEST(RegFile, WritesTheDefaultsAsAPersonWouldTypeThem) {
     Hive hive;
     HiveKey& key = hive.create(kKey);

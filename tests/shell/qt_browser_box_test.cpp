@@ -50,6 +50,7 @@ TEST(QtBrowserBox, ShowsTheCaptionWordWrappedAndHidesWhenItIsEmpty) {
 
     form.model().setCaption("WebBrowser1", u"");
     EXPECT_TRUE(label->isHidden());
+    fe.detach(); // as the program does, since the front end outlives the form
 }
 
 TEST(QtEmbeddedBrowser, SaysNoWithoutItsPanelOrWithoutAPlaceToShowIt) {

@@ -22,6 +22,7 @@ namespace {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 // Generous limits that only catch a hang; no test depends on timing.
 constexpr auto kHang = 20s;
@@ -431,6 +432,26 @@ TEST_F(RedirectListenerTest, MalformedSlowAndOversizedRequestsLeaveItServing) {
     EXPECT_TRUE(stopsWithoutPumping(*listener, ui));
     for (auto& client : stalled)
         EXPECT_EQ(client->readToEnd(), "") << "stop() ends the stalled connections";
+}
+
+TEST_F(RedirectListenerTest, WithoutASocketTheSameBytesGetTheSameAnswer) {
+    RedirectListenerLimits limits;
+    limits.maxHeaderBytes = 1024;
+    start(limits);
+    const RedirectListener::Handler handler = [this](const Params&) { return page; };
+    for (const std::string& request : {
+             get("/?code=abc&state=%E2%82%AC"),
+             "HEAD /?code=1 HTTP/1.0\r\n\r\n"s,
+             "POST /?a=1 HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+             "Content-Length: 6\r\n\r\ncode=2"s,
+             "DELETE /?code=1 HTTP/1.1\r\n\r\n"s,
+             "HELLO\r\n\r\n"s,
+             "GET / HTTP/1.1\r\nX: " + std::string(2000, 'x') + "\r\n\r\n",
+         })
+        EXPECT_EQ(answerRequestBytes(request, handler, limits), roundTrip(v4(), request))
+            << request.substr(0, 40);
+    EXPECT_EQ(answerRequestBytes("GET /?code=cut HTTP/1.1\r\nHo", handler, limits), "")
+        << "a request cut short is not answered";
 }
 
 // The handler waits for the user-interface thread, and that thread stops the listener.

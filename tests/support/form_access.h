@@ -38,6 +38,7 @@ struct TfrmMainAccess {
     }
     static void StartLanguage(TfrmMain& f) { f.StartLanguage(); }
     static void setRespNowPlaying(TfrmMain& f, RestResponse r) { f.respNowPlaying = std::move(r); }
+    static void setRespProfile(TfrmMain& f, RestResponse r) { f.respProfile = std::move(r); }
 };
 
 } // namespace tb

@@ -44,6 +44,10 @@ public:
         std::lock_guard lock(mutex_);
         return requests_;
     }
+    void forgetRequests() {
+        std::lock_guard lock(mutex_);
+        requests_.clear();
+    }
 
 private:
     mutable std::mutex mutex_;

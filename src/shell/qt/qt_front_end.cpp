@@ -106,6 +106,13 @@ void QtFrontEnd::attach(TfrmMain& form) {
     }
 }
 
+void QtFrontEnd::detach() {
+    dialogs_.setOwner(nullptr);
+    embeddedBrowser_.setHost(nullptr);
+    window_.reset();
+    form_ = nullptr;
+}
+
 int QtFrontEnd::run() {
     // An X11 notification area embeds the icon a moment after it was added. The window waits
     // for that, a second at most, so the icon is there before the window, as it is with a

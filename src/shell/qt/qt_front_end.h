@@ -32,6 +32,7 @@ public:
     void setTitle(const std::u16string& title) override;
     const Platform& platform() override { return platform_; }
     void attach(TfrmMain& form) override;
+    void detach() override;
     int run() override;
 
     std::u16string title() const override { return title_; }

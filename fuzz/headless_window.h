@@ -1,0 +1,53 @@
+// One headless window for a whole fuzzing run, made once: making one per input would cost far
+// more than the input's handling.
+#pragma once
+
+#include "shell/frm_main.h"
+#include "shell/headless/headless_front_end.h"
+#include "support/form_access.h"
+
+#include <memory>
+
+namespace tb::fuzz {
+
+struct HeadlessWindow {
+    static HeadlessWindow& get() {
+        static HeadlessWindow* window = new HeadlessWindow; // lives to the end of the process
+        return *window;
+    }
+
+    void answerEvery(int status, std::string body, std::string contentType) {
+        frontEnd.http->answer(status, std::move(body), std::move(contentType));
+    }
+    // Puts back what one input changed. Memory stays flat over millions of inputs, and an
+    // input frees as much as it allocates, so that libFuzzer's leak check (which scans the
+    // whole heap) runs only when something did leak.
+    void reset() {
+        auto& model = form->model();
+        model.clearLines("memDebug");
+        for (const auto& c : atStart_) {
+            model.setCaption(c.name, c.caption);
+            model.setBitmap(c.name, c.bitmap);
+        }
+        TfrmMainAccess::setRespNowPlaying(*form, {});
+        TfrmMainAccess::setRespProfile(*form, {});
+        frontEnd.broadcaster.sent.clear();
+        frontEnd.http->forgetRequests();
+    }
+
+    HeadlessFrontEnd frontEnd;
+    std::unique_ptr<TfrmMain> form;
+
+private:
+    HeadlessWindow() {
+        frontEnd.setExeName(u"" TUNEBEACON_SOURCE_DIR u"/tunebeacon");
+        form = std::make_unique<TfrmMain>(frontEnd.platform(), true);
+        frontEnd.attach(*form);
+        form->FormCreate();
+        atStart_ = form->model().components();
+    }
+
+    std::vector<Component> atStart_;
+};
+
+} // namespace tb::fuzz
