@@ -12,7 +12,7 @@ namespace tb {
 void prepareListeningSocket(boost::asio::ip::tcp::acceptor& acceptor,
                             boost::system::error_code& ec) {
     ec.clear();
-    const auto handle = reinterpret_cast<HANDLE>(acceptor.native_handle());
+    const auto handle = reinterpret_cast<HANDLE>(static_cast<SOCKET>(acceptor.native_handle()));
     if (!::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0))
         ec.assign(static_cast<int>(::GetLastError()), boost::system::system_category());
 }
