@@ -62,4 +62,11 @@ expect_debug yes -debug
 expect_debug yes -debug further arguments
 expect_debug no "-debug x"
 expect_debug no x -debug
+
+# --help and --version answer on the standard output handed over and end the run at once,
+# whatever the first argument is.
+version=$("$wine" "$program" -debug --version </dev/null 2>/dev/null | tr -d '\r')
+[ "$version" = "Tunebeacon 1.2.1.7" ] || fail "--version printed: $version"
+"$wine" "$program" x --help </dev/null 2>/dev/null | grep -q TUNEBEACON_CLIENT_ID ||
+  fail "--help does not name TUNEBEACON_CLIENT_ID"
 echo "first_argument: ok"

@@ -1,6 +1,8 @@
 // The Windows program: the Win32 front end around the portable core.
+#include "shell/command_line.h"
 #include "shell/debug_mode.h"
 #include "shell/program_entry.h"
+#include "shell/utf.h"
 #include "shell/win32/win32_front_end.h"
 #include "shell/win32/win32_text.h"
 #include "spotify/rest_client.h"
@@ -12,18 +14,42 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-// The arguments as the shell splits them: at blanks, with double quotes removed.
-std::u16string firstArgument() {
+// The arguments after the program's name as the shell splits them: at blanks, with double
+// quotes removed.
+std::vector<std::u16string> arguments() {
     int count = 0;
     LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!args)
         return {};
-    std::u16string first = count > 1 ? tb::fromWide(args[1]) : std::u16string();
+    std::vector<std::u16string> out;
+    for (int i = 1; i < count; ++i)
+        out.push_back(tb::fromWide(args[i]));
     LocalFree(args);
-    return first;
+    return out;
+}
+
+// --help and --version answer on the standard output the caller handed over, else in the
+// console the program was started from, else (started from the desktop) in a message box.
+void answer(const std::string& utf8) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out != nullptr && out != INVALID_HANDLE_VALUE) {
+        std::fputs(utf8.c_str(), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    FILE* stream = nullptr;
+    if (AttachConsole(ATTACH_PARENT_PROCESS) && freopen_s(&stream, "CONOUT$", "w", stdout) == 0) {
+        std::fputs(utf8.c_str(), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    const std::u16string text = tb::fromUtf8(utf8);
+    MessageBoxW(nullptr, tb::wide(text), L"Tunebeacon", MB_OK | MB_ICONINFORMATION);
 }
 
 // A program of the windows subsystem writes to a standard error it was handed (a harness or
@@ -43,7 +69,21 @@ void connectStandardError() {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    const std::u16string first = firstArgument();
+    const std::vector<std::u16string> args = arguments();
+    std::vector<std::string> utf8;
+    for (const auto& arg : args)
+        utf8.push_back(tb::toUtf8(arg));
+    switch (tb::commandLineRequest(std::vector<std::string_view>(utf8.begin(), utf8.end()))) {
+    case tb::CommandLineRequest::Help:
+        answer(tb::helpText());
+        return 0;
+    case tb::CommandLineRequest::Version:
+        answer(tb::versionText());
+        return 0;
+    case tb::CommandLineRequest::Run:
+        break;
+    }
+    const std::u16string first = args.empty() ? std::u16string() : args.front();
     const bool debug = tb::isDebugMode(first);
     if (debug)
         connectStandardError();
