@@ -9,6 +9,7 @@
 #include "spotify/rest_client.h"
 #include "support/eventually.h"
 #include "support/headless_form.h"
+#include "support/sanitizer_build.h"
 #include "support/substitute_server.h"
 
 #include <gtest/gtest.h>
@@ -279,8 +280,10 @@ TEST_F(Faults, APictureHostServingWithoutEndIsCutAtTheLimit) {
         server.reset();
     }
     const long grownKb = statusKb("VmHWM:") - peakBefore;
-    EXPECT_LT(grownKb, static_cast<long>(4 * PictureClient::kSizeLimit / 1024))
-        << "the downloads kept far more than their limit";
+    if (!test::kSanitizedBuild) {
+        EXPECT_LT(grownKb, static_cast<long>(4 * PictureClient::kSizeLimit / 1024))
+            << "the downloads kept far more than their limit";
+    }
     answer(kTrackB);
     pollOnce();
     EXPECT_EQ(messenger(), kTitleB);
