@@ -1,5 +1,6 @@
 // JPEG decoding with the Windows Imaging Component. WIC reads many formats; only its JPEG
 // container is accepted, as on the other platforms.
+#include "shell/com_ref_win32.h"
 #include "spotify/jpeg_decoder.h"
 
 #include <windows.h>
@@ -14,24 +15,6 @@
 
 namespace tb {
 namespace {
-
-// Owns one COM interface pointer.
-template <class T> class ComRef {
-public:
-    ComRef() = default;
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    ~ComRef() {
-        if (p_ != nullptr)
-            p_->Release();
-    }
-    T* operator->() const { return p_; }
-    T* get() const { return p_; }
-    T** out() { return &p_; }
-
-private:
-    T* p_ = nullptr;
-};
 
 // WIC needs COM on the calling thread. A thread that already has it in either model keeps it.
 class ComScope {

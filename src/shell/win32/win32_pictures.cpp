@@ -1,5 +1,7 @@
 #include "shell/win32/win32_pictures.h"
 
+#include "shell/com_ref_win32.h"
+
 #include <windows.h>
 
 #include <objbase.h>
@@ -10,27 +12,6 @@
 #include <iterator>
 
 namespace tb {
-
-namespace {
-
-template <class T> class ComRef {
-public:
-    ComRef() = default;
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    ~ComRef() {
-        if (p_)
-            p_->Release();
-    }
-    T* operator->() const { return p_; }
-    T* get() const { return p_; }
-    T** out() { return &p_; }
-
-private:
-    T* p_ = nullptr;
-};
-
-} // namespace
 
 std::wstring builtInResourceName(const std::string& resource) {
     std::wstring name = L"TB_";
