@@ -3,6 +3,7 @@
 #include "shell/utf.h"
 #include "spotify/client_registration.h"
 #include "spotify/sign_in_help.h"
+#include "version.h"
 
 #include <algorithm>
 
@@ -19,7 +20,7 @@ CommandLineRequest commandLineRequest(const std::vector<std::string_view>& argum
 }
 
 std::string versionText() {
-    return "Tunebeacon " TUNEBEACON_VERSION "\n";
+    return std::string("Tunebeacon ") + kVersion + "\n";
 }
 
 std::string helpText() {

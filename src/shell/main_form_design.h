@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/form_model.h"
+#include "version.h"
 
 #include <vector>
 
@@ -13,6 +14,5 @@ std::vector<Component> mainFormDesign();
 inline constexpr int kClientWidth = 312;
 inline constexpr int kClientHeight = 366;
 inline constexpr char16_t kApplicationTitle[] = u"Tunebeacon by Marlowick";
-inline constexpr char16_t kVersionText[] = u"1.2.1.7";
 
 } // namespace tb

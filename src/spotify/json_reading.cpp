@@ -38,9 +38,6 @@ JsonValue JsonDocument::root() const {
 bool JsonValue::isObject() const {
     return node_ && node(node_).IsObject();
 }
-bool JsonValue::isArray() const {
-    return node_ && node(node_).IsArray();
-}
 bool JsonValue::isNull() const {
     return node_ && node(node_).IsNull();
 }

@@ -25,7 +25,6 @@ public:
 
     bool absent() const { return node_ == nullptr; }
     bool isObject() const;
-    bool isArray() const;
     bool isNull() const;
 
     // Member lookup: throws when this is absent or not an object; a missing member is absent.

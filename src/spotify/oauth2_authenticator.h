@@ -23,20 +23,18 @@ public:
         std::chrono::system_clock::time_point accessTokenExpiry{};
     };
 
-    // Empties every text, expiry 0, token type none, parameter name "access_token".
+    // Empties every text, expiry 0, token type none.
     void ResetToDefaults();
 
     Token token() const;
     void setToken(Token token);
-    void setAccessTokenParamName(std::string name);
 
-    // Bearer header for ttBEARER; otherwise the query parameter, unencoded, after "?" or "&".
+    // Bearer header for ttBEARER; otherwise the query parameter "access_token", unencoded, after "?" or "&".
     void authenticate(HttpRequest& request) const;
 
 private:
     mutable std::mutex mutex_;
     Token token_;
-    std::string accessTokenParamName_ = "access_token";
 };
 
 } // namespace tb

@@ -3,6 +3,7 @@
 #include "shell/ui_thread.h"
 #include "shell/utf.h"
 #include "spotify/body_decoding.h"
+#include "version.h"
 
 #include <atomic>
 #include <optional>
@@ -12,7 +13,6 @@ namespace tb {
 
 namespace {
 std::atomic<int> gWorkers{0};
-constexpr char kUserAgent[] = "Tunebeacon/1.2.1.7";
 } // namespace
 
 RestResponse::RestResponse(int status, std::u16string content)
@@ -37,7 +37,7 @@ HttpRequest RestClient::prepare(const std::string& resource) const {
     auth_->authenticate(request);
     request.headers.emplace_back("Accept", "application/json, text/plain; q=0.9, text/html;q=0.8,");
     request.headers.emplace_back("Accept-Charset", "UTF-8, *;q=0.8");
-    request.headers.emplace_back("User-Agent", kUserAgent);
+    request.headers.emplace_back("User-Agent", std::string("Tunebeacon/") + kVersion);
     request.connectTimeout = timeouts_.connect;
     request.readTimeout = timeouts_.read;
     request.followRedirects = true;

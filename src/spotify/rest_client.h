@@ -21,7 +21,6 @@ public:
     RestResponse(int status, std::u16string content);
 
     int StatusCode() const { return status_; }
-    const std::u16string& Content() const { return content_; }
     // The content parsed as JSON on first use; absent when empty or not JSON.
     JsonValue JSONValue() const;
 
