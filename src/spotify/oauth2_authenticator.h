@@ -29,7 +29,8 @@ public:
     Token token() const;
     void setToken(Token token);
 
-    // Bearer header for ttBEARER; otherwise the query parameter "access_token", unencoded, after "?" or "&".
+    // Bearer header for ttBEARER; otherwise the query parameter "access_token", unencoded, after
+    // "?" or "&".
     void authenticate(HttpRequest& request) const;
 
 private:
