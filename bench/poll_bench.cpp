@@ -177,8 +177,8 @@ void UpdateCurrentSongOn(benchmark::State& state, int status, const std::string&
 }
 
 void PayloadBuilder(benchmark::State& state) {
-    const std::u16string artists = u"Kehlani";
-    const std::u16string title = u"Playinwitme (feat. Kehlani)";
+    const std::u16string artists = u"Ida Marsh";
+    const std::u16string title = u"Northern Lanterns";
     for (auto _ : state) {
         NowPlayingPayload payload =
             buildNowPlayingPayload(nowPlayingText(u"Music", true, artists, title, u""));
@@ -188,9 +188,7 @@ void PayloadBuilder(benchmark::State& state) {
 }
 
 std::vector<std::string> currentlyPlayingFixtures() {
-    const char* root = std::getenv("TUNEBEACON_FIXTURES");
-    const std::filesystem::path dir =
-        std::filesystem::path(root ? root : TUNEBEACON_FIXTURES_DIR) / "spotify";
+    const std::filesystem::path dir = testDataPath("spotify");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();

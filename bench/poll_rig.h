@@ -18,7 +18,7 @@ namespace tb::bench {
 
 inline constexpr char kNowPlayingResource[] = "v1/me/player/currently-playing";
 inline constexpr char kNowPlayingPath[] = "/v1/me/player/currently-playing";
-inline constexpr char kPlayingFixture[] = "currently_playing_track_playing__rspotify.json";
+inline constexpr char kPlayingFixture[] = "currently_playing_track_playing.json";
 
 // One substitute server for the whole run, answering every poll with a playing track.
 inline test::SubstituteServer& substitute() {

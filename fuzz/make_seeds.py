@@ -1,20 +1,18 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of every fuzz target into DEST/<target>/, from the real Web API
-bodies (the fixtures folder beside the repository, or $TUNEBEACON_FIXTURES), the project's
-test data and language files, and the hand-written seeds in fuzz/seeds/.
+"""Writes the seed corpus of every fuzz target into DEST/<target>/, from the Web API answers
+of tests/data/spotify, the project's other test data and language files, and the
+hand-written seeds in fuzz/seeds/.
 
 Usage: fuzz/make_seeds.py DEST
 The answer targets read a header before the body (fuzz/fuzz_input.h): status, little-endian,
 and a Content-Type index."""
-import os
 import pathlib
 import shutil
 import struct
 import sys
 
 repo = pathlib.Path(__file__).resolve().parent.parent
-fixtures = pathlib.Path(os.environ.get("TUNEBEACON_FIXTURES", repo.parent / "shared" / "fixtures"))
-spotify = fixtures / "spotify"
+spotify = repo / "tests" / "data" / "spotify"
 dest = pathlib.Path(sys.argv[1])
 
 
@@ -63,7 +61,7 @@ for name, body in tokens.items():
 for ini in sorted((repo / "lang").glob("*.ini")) + sorted((repo / "tests" / "data" / "localization").glob("*.ini")):
     write("private_profile_fuzz", ini.name, b"\0" + ini.read_bytes())
 
-texts = [("Music", "Kehlani", "Playinwitme (feat. Kehlani)", ""),
+texts = [("Music", "Ida Marsh", "Northern Lanterns", ""),
          ("Games", "\ud83c\udfb5 \u00e9\u20ac", "", "x" * 60), ("", "", "", "")]
 for i, parts in enumerate(texts):
     units = "\x01".join(parts).encode("utf-16-le", "surrogatepass")

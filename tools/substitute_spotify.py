@@ -78,8 +78,8 @@ may come as Authorization "Basic ..." instead. Success: 200 {"access_token", "to
 
 Web API without a script: 401 without a token (Authorization "Bearer X" or query access_token),
 else 200 with a track that plays (currently-playing) or a profile whose picture is this host's
-/pictures/sample.jpg (/v1/me). Fixtures come from --fixtures, by default
-$TUNEBEACON_FIXTURES/spotify.
+/pictures/sample.jpg (/v1/me). Fixtures come from --fixtures, by default the project's Web API
+answers in tests/data/spotify.
 """
 
 import argparse
@@ -743,11 +743,8 @@ def raw_socket_pair_maker():
 
 
 def default_fixtures():
-    root = os.environ.get("TUNEBEACON_FIXTURES")
-    if root:
-        return os.path.join(root, "spotify")
     return os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                         "..", "..", "shared", "fixtures", "spotify"))
+                                         "..", "tests", "data", "spotify"))
 
 
 def parse_args(argv):

@@ -28,10 +28,10 @@ using test::Listener;
 using test::SubstituteServer;
 
 constexpr char kNowPlaying[] = "/v1/me/player/currently-playing";
-constexpr char kTrackA[] = R"({"fixture":"currently_playing_track_playing__rspotify.json"})";
-constexpr char16_t kTitleA[] = u"Playinwitme (feat. Kehlani)";
-constexpr char kTrackB[] = R"({"fixture":"currently_playing_track_paused__zmb3-spotify.json"})";
-constexpr char16_t kTitleB[] = u"Bubbly";
+constexpr char kTrackA[] = R"({"fixture":"currently_playing_track_playing.json"})";
+constexpr char16_t kTitleA[] = u"Northern Lanterns";
+constexpr char kTrackB[] = R"({"fixture":"currently_playing_track_paused_older_answer.json"})";
+constexpr char16_t kTitleB[] = u"Caf\u00e9 by the Lock";
 
 // A host name that cannot resolve, and cannot even be asked for: its first label is longer
 // than DNS allows, so the resolver fails before any query leaves the machine.
@@ -154,7 +154,7 @@ TEST_F(Faults, FailedPollsKeepTheLastAnswerAndTheNextAnswerIsShown) {
     ASSERT_EQ(messenger(), kTitleA);
 
     const char* failures[] = {
-        R"({"action":"drop_mid_body","status":200,"fixture":"currently_playing_track_paused__zmb3-spotify.json"})",
+        R"({"action":"drop_mid_body","status":200,"fixture":"currently_playing_track_paused_older_answer.json"})",
         R"({"action":"hang"})",                                               // the read time-out
         R"({"status":200,"body":"{\"is_playing\":true,","trickle_ms":2000})", // stops mid-body
         R"({"action":"drop"})",
@@ -213,9 +213,8 @@ TEST_F(Faults, TlsNameAndConnectFailuresChangeNothing) {
 TEST_F(Faults, AfterASleepPastTheTokensLifetimeTheTokenIsRenewed) {
     start({}, {});
     signIn();
-    server.script(
-        kNowPlaying,
-        R"({"check_token":true,"fixture":"currently_playing_track_playing__rspotify.json"})");
+    server.script(kNowPlaying,
+                  R"({"check_token":true,"fixture":"currently_playing_track_playing.json"})");
     pollOnce();
     ASSERT_EQ(messenger(), kTitleA);
 
@@ -223,7 +222,7 @@ TEST_F(Faults, AfterASleepPastTheTokensLifetimeTheTokenIsRenewed) {
     server.expireTokens();
     server.script(
         kNowPlaying,
-        R"({"check_token":true,"fixture":"currently_playing_track_paused__zmb3-spotify.json"})");
+        R"({"check_token":true,"fixture":"currently_playing_track_paused_older_answer.json"})");
     pollOnce();
     EXPECT_NE(messenger(), kTitleA) << "the first answer after waking is a refusal or track B";
     settle(); // the renewal has come back

@@ -56,19 +56,19 @@ TEST_F(PollOverTls, EachOutcomeOfTheFailureTable) {
         std::size_t messages; // messenger messages sent so far
         const char16_t* lastLog;
     } rows[] = {
-        {R"({"status":200,"fixture":"currently_playing_track_playing__rspotify.json"})",
-         u"Playinwitme (feat. Kehlani)", 1, u"============================"},
+        {R"({"status":200,"fixture":"currently_playing_track_playing.json"})", u"Northern Lanterns",
+         1, u"============================"},
         {R"({"status":200,"body":"<html>maintenance</html>","content_type":"text/html"})",
-         u"Playinwitme (feat. Kehlani)", 1, nullptr},
+         u"Northern Lanterns", 1, nullptr},
         {R"({"status":204})", u"No Song", 2, u"Response Code :204"},
-        {R"({"status":200,"fixture":"currently_playing_track_paused__zmb3-spotify.json"})",
-         u"Bubbly", 3, u"============================"},
+        {R"({"status":200,"fixture":"currently_playing_track_paused_older_answer.json"})",
+         u"Caf\u00e9 by the Lock", 3, u"============================"},
         {R"({"status":401,"json":{"error":{"status":401,"message":"The access token expired"}}})",
          u"No Song", 4, u"Response Code :401"},
         {R"({"status":429,"headers":{"Retry-After":"3"}})", u"No Song", 5, u"Response Code :429"},
         {R"({"status":503})", u"No Song", 5, u"Response Code :429"},
         {R"({"action":"drop"})", u"No Song", 5, u"Response Code :429"},
-        {R"({"action":"drop_mid_body","status":200,"fixture":"currently_playing_track_playing__rspotify.json"})",
+        {R"({"action":"drop_mid_body","status":200,"fixture":"currently_playing_track_playing.json"})",
          u"No Song", 5, u"Response Code :429"},
     };
     for (const auto& row : rows) {
@@ -119,7 +119,7 @@ protected:
 };
 
 TEST_F(PollOverUntrustedTls, AnUntrustedCertificateIsATransportFailure) {
-    answer(R"({"status":200,"fixture":"currently_playing_track_playing__rspotify.json"})");
+    answer(R"({"status":200,"fixture":"currently_playing_track_playing.json"})");
     const auto logSize = h->log().size();
     pollOnce();
     EXPECT_EQ(song(), u"No Song");

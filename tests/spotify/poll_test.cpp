@@ -48,32 +48,41 @@ protected:
 };
 
 TEST_F(Poll, PlayingTrackSetsLabelsMarkLogAndMessage) {
-    http.answer(200, spotifyFixture("currently_playing_track_playing__rspotify.json"));
+    http.answer(200, spotifyFixture("currently_playing_track_playing.json"));
     pollOnce();
-    EXPECT_EQ(caption("lblSong"), u"Playinwitme (feat. Kehlani)");
-    EXPECT_EQ(caption("lblArtists"), u"Kehlani");
+    EXPECT_EQ(caption("lblSong"), u"Northern Lanterns");
+    EXPECT_EQ(caption("lblArtists"), u"Ida Marsh");
     EXPECT_EQ(caption("GroupBox1"), u"Now Playing(\u25B6)");
-    EXPECT_EQ(logAfterStart(), (std::vector<std::u16string>{
-                                   u"=[Now Playing update]=======",
-                                   u"Is Playing: true\rPlayinwitme (feat. Kehlani) - Kehlani,",
-                                   u"============================"}));
+    EXPECT_EQ(logAfterStart(),
+              (std::vector<std::u16string>{u"=[Now Playing update]=======",
+                                           u"Is Playing: true\rNorthern Lanterns - Ida Marsh,",
+                                           u"============================"}));
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], music(u"Kehlani", u"Playinwitme (feat. Kehlani)"));
+    EXPECT_EQ(sent[0], music(u"Ida Marsh", u"Northern Lanterns"));
 }
 
 TEST_F(Poll, PausedTrackStaysInTheMessengerWithTheStopMark) {
-    for (const char* fixture : {"currently_playing_track_paused__spotify-web-api-java.json",
-                                "currently_playing_track_paused__zmb3-spotify.json"}) {
+    for (const char* fixture : {"currently_playing_track_paused.json",
+                                "currently_playing_track_paused_older_answer.json"}) {
         http.answer(200, spotifyFixture(fixture));
         pollOnce();
         EXPECT_EQ(caption("GroupBox1"), u"Now Playing(\u25A0)") << fixture;
         EXPECT_EQ(h.log()[h.log().size() - 2].substr(0, 18), u"Is Playing: false\r");
     }
-    EXPECT_EQ(caption("lblSong"), u"Bubbly");
-    EXPECT_EQ(caption("lblArtists"), u"Colbie Caillat");
+    EXPECT_EQ(caption("lblSong"), u"Caf\u00e9 by the Lock");
+    EXPECT_EQ(caption("lblArtists"), u"S\u00f8ren Vale");
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0], music(u"ABBA", u"Dancing Queen"));
-    EXPECT_EQ(sent[1], music(u"Colbie Caillat", u"Bubbly"));
+    EXPECT_EQ(sent[0], music(u"The Tidewater Choir", u"Paper Boats"));
+    EXPECT_EQ(sent[1], music(u"S\u00f8ren Vale", u"Caf\u00e9 by the Lock"));
+}
+
+TEST_F(Poll, LocalFileIsShownLikeAnyTrackThoughItHasNoIds) {
+    http.answer(200, spotifyFixture("currently_playing_local_file.json"));
+    pollOnce();
+    EXPECT_EQ(caption("lblSong"), u"Kitchen Demo (Take 3)");
+    EXPECT_EQ(caption("lblArtists"), u"Ida Marsh");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], music(u"Ida Marsh", u"Kitchen Demo (Take 3)"));
 }
 
 TEST_F(Poll, ArtistsAreJoinedByCommasAndAnEmptyListGivesEmptyText) {
@@ -89,7 +98,7 @@ TEST_F(Poll, ArtistsAreJoinedByCommasAndAnEmptyListGivesEmptyText) {
 }
 
 TEST_F(Poll, OtherStatusesBelow500ClearEverything) {
-    http.answer(200, spotifyFixture("currently_playing_track_playing__rspotify.json"));
+    http.answer(200, spotifyFixture("currently_playing_track_playing.json"));
     pollOnce();
     for (int status : {204, 401, 403, 429}) {
         http.answer(status, status == 204 ? "" : R"({"error":{"status":401}})");
@@ -104,7 +113,7 @@ TEST_F(Poll, OtherStatusesBelow500ClearEverything) {
 }
 
 TEST_F(Poll, ServerErrorsAndTransportFailuresChangeNothing) {
-    http.answer(200, spotifyFixture("currently_playing_track_playing__rspotify.json"));
+    http.answer(200, spotifyFixture("currently_playing_track_playing.json"));
     pollOnce();
     const auto logSize = h.log().size();
     for (int status : {500, 503}) {
@@ -113,20 +122,20 @@ TEST_F(Poll, ServerErrorsAndTransportFailuresChangeNothing) {
     }
     http.answer(FakeHttpClient::Handler{}); // no route to host
     pollOnce();
-    EXPECT_EQ(caption("lblSong"), u"Playinwitme (feat. Kehlani)");
+    EXPECT_EQ(caption("lblSong"), u"Northern Lanterns");
     EXPECT_EQ(caption("GroupBox1"), u"Now Playing(\u25B6)");
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_EQ(h.log().size(), logSize);
 }
 
 TEST_F(Poll, UnusableBodiesOnlyLogTheException) {
-    http.answer(200, spotifyFixture("currently_playing_track_playing__rspotify.json"));
+    http.answer(200, spotifyFixture("currently_playing_track_playing.json"));
     pollOnce();
     const std::string unusable[] = {
-        R"({"is_playing":true,"item":null,"currently_playing_type":"episode"})",
+        spotifyFixture("currently_playing_episode_item_null.json"),
         "<html>not json</html>",
-        spotifyFixture("currently_playing_episode__spotify-web-api-java.json"), // no artists
-        R"({"item":{"name":"T","artists":[]}})",                                // no is_playing
+        spotifyFixture("currently_playing_episode.json"), // no artists
+        R"({"item":{"name":"T","artists":[]}})",          // no is_playing
         R"([1,2])",
     };
     for (const auto& body : unusable) {
@@ -137,7 +146,7 @@ TEST_F(Poll, UnusableBodiesOnlyLogTheException) {
         EXPECT_EQ(line.back(), u'\r') << "empty stack trace after the message";
         EXPECT_GT(line.size(), 39u) << "the failure's message is there";
     }
-    EXPECT_EQ(caption("lblSong"), u"Playinwitme (feat. Kehlani)");
+    EXPECT_EQ(caption("lblSong"), u"Northern Lanterns");
     EXPECT_EQ(caption("GroupBox1"), u"Now Playing(\u25B6)");
     EXPECT_EQ(sent.size(), 1u);
 }

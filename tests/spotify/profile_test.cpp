@@ -66,11 +66,11 @@ protected:
 };
 
 TEST_F(Profile, NameAndJpegPictureAreShown) {
-    const std::string body = spotifyFixture("me_profile_with_image__spotify-web-api-java.json");
-    const std::string url = "https://fbcdn-profile-a.akamaihd.net/hprofile-ak-frc3/t1.0-1/"
-                            "1970403_10152215092574354_1798272330_n.jpg";
+    const std::string body = spotifyFixture("me_profile_with_image.json");
+    // The first of the two pictures.
+    const std::string url = "https://i.scdn.co/image/ab6775700000ee85d1e2f3a4b5c6d7e8f9a0b1c2";
     profile(200, body, {{url, answer(200, picture)}});
-    EXPECT_EQ(model.get("lblUsername").caption, u"JM Wizzler");
+    EXPECT_EQ(model.get("lblUsername").caption, u"Rosa Almeida");
     ASSERT_TRUE(image().bitmap);
     EXPECT_GT(image().bitmap->width, 0);
     EXPECT_EQ(log(), (std::vector<std::u16string>{u"Spotify Api returned 200 on GetProfileData",
@@ -89,8 +89,8 @@ TEST_F(Profile, NameAndJpegPictureAreShown) {
 }
 
 TEST_F(Profile, NoPictureKeepsTheNameAndThePlaceholder) {
-    profile(200, spotifyFixture("me_profile_images_empty__rspotify.json"));
-    EXPECT_EQ(model.get("lblUsername").caption, u"Sergey");
+    profile(200, spotifyFixture("me_profile_without_images.json"));
+    EXPECT_EQ(model.get("lblUsername").caption, u"Tom\u00e1s Ferreira");
     EXPECT_FALSE(image().bitmap);
     EXPECT_EQ(log(), (std::vector<std::u16string>{u"Spotify Api returned 200 on GetProfileData"}));
 }

@@ -1,4 +1,4 @@
-// The real Web API bodies kept beside the project, and the project's own test data.
+// The project's test data: Web API answers (tests/data/spotify) and other files.
 #pragma once
 
 #include <cstdlib>
@@ -18,14 +18,13 @@ inline std::string readFile(const std::string& path) {
     return out.str();
 }
 
-inline std::string spotifyFixture(const std::string& name) {
-    const char* root = std::getenv("TUNEBEACON_FIXTURES");
-    return readFile(std::string(root ? root : TUNEBEACON_FIXTURES_DIR) + "/spotify/" + name);
-}
-
 inline std::string testDataPath(const std::string& name) {
     const char* root = std::getenv("TUNEBEACON_TEST_DATA");
     return std::string(root ? root : TUNEBEACON_TEST_DATA_DIR) + "/" + name;
+}
+
+inline std::string spotifyFixture(const std::string& name) {
+    return readFile(testDataPath("spotify/" + name));
 }
 
 } // namespace tb

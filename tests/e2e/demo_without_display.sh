@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# tools/start on a machine without a display, for a user with no Spotify client identifier: it
+# runs tools/demo, which signs in through its stand-in browser and tells on standard error that
+# it has signed in and each Now Playing message as text, a cleared line among them. SIGTERM
+# ends the demo with everything it started, and only its record of the messages is left.
+# Usage: demo_without_display.sh PROGRAM
+set -euo pipefail
+program=$(readlink -f "$1")
+start=$(cd "$(dirname "$0")/../../tools" && pwd)/start
+test_name=$(basename "$0" .sh)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tunebeacon-demo-test.XXXXXX")
+demo_pid=
+
+cleanup() {
+  if [ -n "$demo_pid" ]; then kill -KILL -- "-$demo_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "$test_name: $*" >&2
+  echo "--- the demo's standard error:" >&2
+  tail -n 60 "$work/demo.err" >&2 || true
+  exit 1
+}
+
+# Polls until the command succeeds; the limit only ends a test that hangs.
+wait_for() {
+  local what=$1
+  shift
+  for _ in $(seq 450); do "$@" && return 0; sleep 0.1; done
+  fail "timed out waiting for $what"
+}
+
+said() { grep -qxF -- "$1" "$work/demo.err"; }
+
+# A newcomer's machine: no display, no browser, no client identifier, a home of its own.
+export HOME=$work/home XDG_CONFIG_HOME=$work/config TMPDIR=$work/tmp
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$TMPDIR"
+unset DISPLAY WAYLAND_DISPLAY BROWSER QT_QPA_PLATFORM
+for variable in $(compgen -e | grep '^TUNEBEACON_' || true); do unset "$variable"; done
+
+# One poll for each answer of the demo's playlist; its own process group, so that whatever
+# it leaves behind can be found.
+TUNEBEACON_DEMO_PROGRAM=$program TUNEBEACON_DEMO_POLLS_EACH=1 \
+  setsid "$start" </dev/null >"$work/demo.out" 2>"$work/demo.err" &
+demo_pid=$!
+
+wait_for "a cleared line" said "demo: Now Playing: cleared"
+said "demo: no display: the program signs in through the demo's stand-in browser" ||
+  fail "the demo did not say how it signs in"
+said "demo: signed in: the program exchanged its sign-in code for an access token" ||
+  fail "no sign-in line"
+for line in "Ida Marsh - Northern Lanterns" "Ida Marsh - Kitchen Demo (Take 3)" \
+  "The Tidewater Choir - Paper Boats"; do
+  said "demo: Now Playing: $line" || fail "no line for $line"
+done
+signed_in=$(grep -nxF "demo: signed in: the program exchanged its sign-in code for an access token" \
+  "$work/demo.err" | cut -d: -f1)
+first_message=$(grep -n "^demo: Now Playing: " "$work/demo.err" | head -n1 | cut -d: -f1)
+[ "$signed_in" -lt "$first_message" ] || fail "a message came before the sign-in"
+
+kill -TERM "$demo_pid"
+status=0
+wait "$demo_pid" || status=$?
+[ "$status" = 0 ] || fail "the demo ended with status $status after SIGTERM"
+wait_for "the demo's processes to end" sh -c "! kill -0 -- -$demo_pid 2>/dev/null"
+demo_pid=
+! grep -q Traceback "$work/demo.err" || fail "a Python tool failed"
+
+# Only the record is left, with the messages that were told.
+leftovers=$(cd "$TMPDIR" && ls)
+case $leftovers in
+  tunebeacon-demo-record.*) ;;
+  *) fail "left in the temporary folder: $leftovers" ;;
+esac
+record=$(echo "$TMPDIR"/tunebeacon-demo-record.*/now-playing.txt)
+said "demo: the Now Playing messages are in $record" || fail "the record's path was not told"
+told=$(grep -c "^demo: Now Playing: " "$work/demo.err")
+[ "$(wc -l <"$record")" = "$told" ] || fail "$told messages told, $(wc -l <"$record") recorded"
+echo "$test_name: passed"
