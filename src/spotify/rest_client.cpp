@@ -1,7 +1,7 @@
 #include "spotify/rest_client.h"
 
-#include "shell/ui_thread.h"
-#include "shell/utf.h"
+#include "common/ui_thread.h"
+#include "common/utf.h"
 #include "spotify/body_decoding.h"
 
 #include <atomic>
