@@ -1,10 +1,10 @@
 // Any bytes as a language file, read through the private-profile reader from a real file, and
 // a value set in its text and read back.
 // Input: one byte picking the section and key asked for, then the file's bytes.
+#include "common/utf.h"
 #include "localization/private_profile.h"
 #include "localization/profile_text.h"
 #include "localization/text_encoding.h"
-#include "shell/utf.h"
 
 #include <array>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // reports "." and ".." first, and file modes become Windows attribute words.
 #include "localization/directory_search.h"
 
+#include "common/utf.h"
 #include "localization/text_case.h"
-#include "shell/utf.h"
 
 #include <algorithm>
 #include <dirent.h>

@@ -3,14 +3,14 @@
 #include "shell/frm_main.h"
 #include "shell/tray.h"
 
+#include "common/app_error.h"
+#include "common/utf.h"
 #include "localization/directory_search.h"
 #include "localization/file_paths.h"
 #include "localization/language_list.h"
 #include "localization/language_texts.h"
 #include "localization/private_profile.h"
 #include "settings/registry.h"
-#include "shell/app_error.h"
-#include "shell/utf.h"
 #include "shell/window_host.h"
 
 namespace tb {
@@ -20,6 +20,23 @@ constexpr char16_t kFormSection[] = u"frmMain";
 constexpr char16_t kMiscSection[] = u"Misc";
 constexpr char16_t kTraySection[] = u"TrayMenu";
 constexpr char16_t kSignInSection[] = u"SignIn";
+
+TextRole textRole(Kind kind) {
+    switch (kind) {
+    case Kind::Button:
+    case Kind::LabeledEdit:
+    case Kind::TabSheet:
+    case Kind::GroupBox:
+    case Kind::CheckBox:
+        return TextRole::Caption;
+    case Kind::Label:
+        return TextRole::Label;
+    case Kind::Edit:
+        return TextRole::Edit;
+    default:
+        return TextRole::None;
+    }
+}
 } // namespace
 
 void TfrmMain::ListFileDir(const std::u16string& Path, std::vector<std::u16string>& FileList) {
@@ -54,7 +71,7 @@ void TfrmMain::SetLanguage(const std::u16string& languageFile) {
 
     std::vector<std::string> translated;
     for (const auto& c : model_.components())
-        if (takesLanguageText(c))
+        if (takesLanguageText(textRole(c.kind), c.name))
             translated.push_back(c.name);
     for (const auto& name : translated)
         model_.setCaption(name, profile.GetString(file, kFormSection, fromAscii(name), u""));
@@ -122,9 +139,11 @@ void TfrmMain::btnDumpLanguageClick() {
         if (!profile.WriteString(file, section, key, value))
             throw AppError(u"Unable to write to " + file);
     };
-    for (const auto& c : model_.components())
-        if (auto text = dumpedText(c))
-            write(kFormSection, fromAscii(c.name), *text);
+    for (const auto& c : model_.components()) {
+        const DumpedText dumped = dumpedText(textRole(c.kind), c.name);
+        if (dumped != DumpedText::None)
+            write(kFormSection, fromAscii(c.name), dumped == DumpedText::Text ? c.text : c.caption);
+    }
     write(kMiscSection, u"CloseBalloonHintText", CloseBalloonHintText);
     write(kMiscSection, u"CloseBalloonHintTitle", CloseBalloonHintTitle);
     write(kMiscSection, u"CloseMsgBoxText", CloseMsgBoxText);

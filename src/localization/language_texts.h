@@ -1,18 +1,26 @@
 // Which components take part in a language: the ones SetLanguage gives a text and the
-// ones the dump writes, by kind, with the labels whose texts come from elsewhere left out.
+// ones the dump writes, with the labels whose texts come from elsewhere left out. The rules see
+// a component only through its name and the way it shows text, which the window's language
+// handlers read from the form.
 #pragma once
 
-#include "shell/form_model.h"
-
-#include <optional>
-#include <string>
+#include <string_view>
 
 namespace tb {
 
-// True when SetLanguage sets the component's text from its key in section "frmMain".
-bool takesLanguageText(const Component& c);
+// How a component shows text, as far as languages are concerned.
+enum class TextRole {
+    None,    // nothing a language names: pictures, panels, memos, lists, menus, the browser
+    Caption, // buttons, labelled edits, pages, groups and check boxes: their caption
+    Label,   // a label's caption, unless the program fills it itself
+    Edit,    // an edit: its text is dumped, but no language sets it
+};
 
-// The text the dump writes under the component's name; nothing for kinds it leaves out.
-std::optional<std::u16string> dumpedText(const Component& c);
+// True when SetLanguage sets the component's caption from its key in section "frmMain".
+bool takesLanguageText(TextRole role, std::string_view name);
+
+// The text the dump writes under the component's name.
+enum class DumpedText { None, Caption, Text };
+DumpedText dumpedText(TextRole role, std::string_view name);
 
 } // namespace tb

@@ -5,9 +5,9 @@
 // through a temporary file and a rename, so a crash leaves the old file or the new one.
 #include "localization/private_profile.h"
 
+#include "common/utf.h"
 #include "localization/profile_text.h"
 #include "localization/text_encoding.h"
-#include "shell/utf.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,5 +1,6 @@
 #include "localization/profile_text.h"
 
+#include "common/trim.h"
 #include "localization/text_case.h"
 
 #include <vector>
@@ -8,18 +9,8 @@ namespace tb {
 
 namespace {
 
-bool isBlank(char16_t c) {
-    // 0x1A is the end-of-file mark of old DOS editors, which the platform's reader skips too.
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f' ||
-           c == 0x1A;
-}
-
 std::u16string_view trim(std::u16string_view s) {
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
+    return trimWhitespaceAndEofMark(s);
 }
 
 struct Line {

@@ -26,6 +26,4 @@ DecodedText decodeText(std::string_view bytes);
 // has no place in Windows-1252.
 std::optional<std::string> encodeText(std::u16string_view text, TextEncoding encoding);
 
-bool isValidUtf8(std::string_view bytes);
-
 } // namespace tb

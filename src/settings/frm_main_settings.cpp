@@ -1,9 +1,9 @@
 // The settings block of the window's creation and the Settings page's focus-loss handlers.
+#include "common/app_error.h"
 #include "settings/integer_text.h"
 #include "settings/registry.h"
 #include "settings/registry_hive_file.h"
 #include "settings/registry_memory.h"
-#include "shell/app_error.h"
 #include "shell/frm_main.h"
 #include "shell/window_host.h"
 

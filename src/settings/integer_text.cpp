@@ -1,6 +1,6 @@
 #include "settings/integer_text.h"
 
-#include "shell/utf.h"
+#include "common/utf.h"
 
 namespace tb {
 

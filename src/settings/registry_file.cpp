@@ -1,13 +1,13 @@
 #include "settings/registry_file.h"
 
+#include "common/config_folder.h"
+#include "common/utf.h"
 #include "settings/autostart_entry.h"
-#include "shell/utf.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -69,20 +69,6 @@ std::optional<std::string> readWholeFile(const std::string& path) {
     return bytes;
 }
 
-std::string configHome() {
-    // Relative paths in the XDG variables are to be ignored.
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/')
-        return xdg;
-    const char* home = std::getenv("HOME");
-    std::string base = home && *home ? home : "";
-    if (base.empty()) {
-        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
-            base = pw->pw_dir;
-    }
-    return base + "/.config";
-}
-
 const std::u16string& runKeyPath() {
     static const std::u16string path = currentUserKeyPath(kRunKey);
     return path;
@@ -95,8 +81,8 @@ bool isRunValue(const std::u16string& name) {
 } // namespace
 
 FileStorePaths fileStorePathsFromEnvironment() {
-    const std::string home = configHome();
-    return {home + "/tunebeacon/settings.reg", home + "/autostart/tunebeacon.desktop"};
+    return {programConfigFile("settings.reg"),
+            userConfigFolder() + "/autostart/tunebeacon.desktop"};
 }
 
 void replaceFileAtomically(const std::string& path, std::string_view contents,

@@ -18,7 +18,7 @@ struct FileStorePaths {
     std::string autostartFile;
 };
 
-// From XDG_CONFIG_HOME, or ~/.config when it is unset, empty or not an absolute path.
+// In the user's configuration folder (see userConfigFolder).
 FileStorePaths fileStorePathsFromEnvironment();
 
 // Replaces the file's contents all at once: a new file beside it, synced, then renamed over the

@@ -1,6 +1,8 @@
 #include "settings/registry_hive_file.h"
 
-#include "shell/utf.h"
+#include "common/ascii_case.h"
+#include "common/trim.h"
+#include "common/utf.h"
 
 #include <algorithm>
 #include <array>
@@ -16,20 +18,13 @@ constexpr std::array<std::u16string_view, 5> kRoots = {u"HKEY_CURRENT_USER", u"H
                                                        u"HKEY_CLASSES_ROOT", u"HKEY_USERS",
                                                        u"HKEY_CURRENT_CONFIG"};
 
-char16_t foldCase(char16_t c) {
-    return c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c;
-}
-
 bool isBlank(char16_t c) {
     return c == u' ' || c == u'\t';
 }
 
+// Lines are split at LF, so this takes the CR of a CRLF line end with the blanks.
 std::u16string_view trimmed(std::u16string_view s) {
-    while (!s.empty() && (isBlank(s.front()) || s.front() == u'\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (isBlank(s.back()) || s.back() == u'\r'))
-        s.remove_suffix(1);
-    return s;
+    return trimBlanksAndLineEnds(s);
 }
 
 bool startsWith(std::u16string_view s, std::u16string_view prefix) {
@@ -39,31 +34,9 @@ bool startsWith(std::u16string_view s, std::u16string_view prefix) {
 // UTF-8 that is not well formed is refused rather than patched, so a file written in another
 // encoding is kept as it is instead of being rewritten with replacement characters.
 std::u16string decodeUtf8Strictly(std::string_view in) {
-    std::size_t i = 0;
-    auto fail = [&] {
-        const int line = 1 + static_cast<int>(std::count(in.begin(), in.begin() + i, '\n'));
+    if (const std::size_t bad = invalidUtf8At(in); bad != std::string_view::npos) {
+        const int line = 1 + static_cast<int>(std::count(in.begin(), in.begin() + bad, '\n'));
         throw RegFileError(line, "the text is not UTF-8");
-    };
-    while (i < in.size()) {
-        const auto b0 = static_cast<unsigned char>(in[i]);
-        const std::size_t extra = b0 < 0x80             ? 0
-                                  : (b0 & 0xE0) == 0xC0 ? 1
-                                  : (b0 & 0xF0) == 0xE0 ? 2
-                                  : (b0 & 0xF8) == 0xF0 ? 3
-                                                        : 4;
-        if (extra == 4 || (extra > 0 && i + extra >= in.size()))
-            fail();
-        char32_t cp = extra == 0 ? b0 : b0 & (0x3F >> extra);
-        for (std::size_t j = 1; j <= extra; ++j) {
-            const auto b = static_cast<unsigned char>(in[i + j]);
-            if ((b & 0xC0) != 0x80)
-                fail();
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            fail();
-        i += extra + 1;
     }
     return fromUtf8(in);
 }
@@ -73,11 +46,7 @@ std::u16string decodeFile(std::string_view bytes) {
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
         if (bytes.size() % 2 != 0)
             throw RegFileError(1, "the UTF-16 text ends in half a character");
-        std::u16string text;
-        for (std::size_t i = 2; i < bytes.size(); i += 2)
-            text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                 static_cast<unsigned char>(bytes[i + 1]) << 8));
-        return text;
+        return fromUtf16Bytes(bytes.substr(2), ByteOrder::LittleEndian);
     }
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
@@ -329,9 +298,7 @@ void appendHex(std::string& out, std::string line, const std::vector<std::uint8_
 } // namespace
 
 bool sameRegistryName(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char16_t x, char16_t y) { return foldCase(x) == foldCase(y); });
+    return equalsIgnoringAsciiCase(a, b);
 }
 
 const RegValue* HiveKey::find(std::u16string_view name) const {

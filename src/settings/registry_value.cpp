@@ -1,6 +1,6 @@
 #include "settings/registry_value.h"
 
-#include "shell/app_error.h"
+#include "common/app_error.h"
 
 namespace tb {
 

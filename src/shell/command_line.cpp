@@ -1,9 +1,9 @@
 #include "shell/command_line.h"
 
-#include "shell/utf.h"
+#include "common/utf.h"
 #include "spotify/client_registration.h"
 #include "spotify/sign_in_help.h"
-#include "version.h"
+#include "common/version.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "shell/command_line.h"
 
+#include "common/utf.h"
 #include "localization/file_paths.h"
 #include "settings/registry_file.h"
-#include "shell/utf.h"
 #include "spotify/client_registration.h"
 
 #include <unistd.h>

@@ -2,7 +2,8 @@
 // back into it; the core reads and changes it; the headless front end is this model alone.
 #pragma once
 
-#include <cstdint>
+#include "common/bitmap.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,13 +31,6 @@ enum class Kind {
 };
 
 enum class Align { None, Client, Top, Bottom };
-
-// A decoded picture in 8-bit RGBA, rows top to bottom.
-struct Bitmap {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
-};
 
 struct Component {
     std::string name;

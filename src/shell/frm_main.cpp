@@ -1,7 +1,7 @@
 #include "shell/frm_main.h"
 
+#include "common/app_error.h"
 #include "settings/registry.h"
-#include "shell/app_error.h"
 #include "shell/dialogs.h"
 #include "shell/main_form_design.h"
 #include "shell/window_host.h"

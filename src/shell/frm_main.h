@@ -2,9 +2,9 @@
 // of the subsystem that owns them; this class holds the state they share.
 #pragma once
 
+#include "common/ui_thread.h"
 #include "shell/form_model.h"
 #include "shell/platform.h"
-#include "shell/ui_thread.h"
 #include "spotify/picture_client.h"
 #include "spotify/rest_client.h"
 #include "spotify/sign_in_help.h"

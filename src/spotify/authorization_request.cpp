@@ -1,6 +1,7 @@
 #include "spotify/authorization_request.h"
 
-#include "shell/utf.h"
+#include "common/ascii_case.h"
+#include "common/utf.h"
 #include "spotify/crypto.h"
 #include "spotify/json_reading.h"
 
@@ -126,11 +127,8 @@ bool readTokenAnswer(std::string_view body, OAuth2Authenticator::Token& token,
     if (auto v = root["refresh_token"]; !v.absent())
         token.refreshToken = toUtf8(v.text());
     if (auto v = root["token_type"]; !v.absent()) {
-        std::u16string type = v.text();
-        for (auto& c : type)
-            if (c >= u'A' && c <= u'Z')
-                c = static_cast<char16_t>(c - u'A' + u'a');
-        token.tokenType = type == u"bearer" ? TokenType::ttBEARER : TokenType::ttNONE;
+        token.tokenType =
+            asciiLowered(v.text()) == u"bearer" ? TokenType::ttBEARER : TokenType::ttNONE;
     }
     if (auto v = root["expires_in"]; !v.absent()) {
         const std::u16string text = v.text();

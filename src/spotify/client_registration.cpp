@@ -1,6 +1,8 @@
 #include "spotify/client_registration.h"
 
-#include "shell/utf.h"
+#include "common/config_folder.h"
+#include "common/trim.h"
+#include "common/utf.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -14,13 +16,11 @@ std::string env(const char* name) {
     return v ? v : "";
 }
 
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
 } // namespace
+
+std::string clientRegistrationPath() {
+    return programConfigFile("client.ini");
+}
 
 int redirectPort() {
     const std::string port = env("TUNEBEACON_REDIRECT_PORT");
@@ -33,8 +33,8 @@ int redirectPort() {
 
 ClientRegistration loadClientRegistration() {
     ClientRegistration r;
-    r.clientId = fromUtf8(trim(env("TUNEBEACON_CLIENT_ID")));
-    r.clientSecret = fromUtf8(trim(env("TUNEBEACON_CLIENT_SECRET")));
+    r.clientId = fromUtf8(trimBlanksAndLineEnds(env("TUNEBEACON_CLIENT_ID")));
+    r.clientSecret = fromUtf8(trimBlanksAndLineEnds(env("TUNEBEACON_CLIENT_SECRET")));
     if (!r.clientId.empty())
         return r;
 
@@ -45,8 +45,9 @@ ClientRegistration loadClientRegistration() {
         const auto eq = line.find('=');
         if (eq == std::string::npos)
             continue;
-        const std::string key = trim(line.substr(0, eq));
-        const std::string value = trim(line.substr(eq + 1));
+        const std::string_view text = line;
+        const std::string_view key = trimBlanksAndLineEnds(text.substr(0, eq));
+        const std::string value(trimBlanksAndLineEnds(text.substr(eq + 1)));
         if (key == "client_id" && r.clientId.empty())
             r.clientId = fromUtf8(value);
         else if (key == "client_secret" && secret.empty())

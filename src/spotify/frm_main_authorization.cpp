@@ -1,6 +1,7 @@
-#include "shell/app_error.h"
+#include "common/app_error.h"
+#include "common/ascii_case.h"
+#include "common/utf.h"
 #include "shell/frm_main.h"
-#include "shell/utf.h"
 #include "spotify/authorization_request.h"
 #include "spotify/client_registration.h"
 #include "spotify/configuration.h"
@@ -29,14 +30,7 @@ std::optional<std::u16string> param(const std::vector<std::u16string>& params,
         const auto eq = item.find(u'=');
         if (eq == std::u16string::npos || eq != name.size())
             continue;
-        bool same = true;
-        for (std::size_t i = 0; i < eq && same; ++i) {
-            char16_t a = item[i], b = name[i];
-            if (a >= u'A' && a <= u'Z')
-                a = static_cast<char16_t>(a - u'A' + u'a');
-            same = a == b;
-        }
-        if (same)
+        if (equalsIgnoringAsciiCase(std::u16string_view(item).substr(0, eq), name))
             return item.substr(eq + 1);
     }
     return std::nullopt;

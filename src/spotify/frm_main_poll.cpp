@@ -1,5 +1,5 @@
+#include "common/utf.h"
 #include "shell/frm_main.h"
-#include "shell/utf.h"
 #include "spotify/json_reading.h"
 
 namespace tb {

@@ -6,6 +6,9 @@
 // after each request.
 #include "spotify/http_client.h"
 
+#include "common/ascii_case.h"
+#include "common/trim.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -102,10 +105,8 @@ struct HeaderList {
 };
 
 bool hasHeader(const HttpRequest& request, std::string_view name) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
     return std::any_of(request.headers.begin(), request.headers.end(), [&](const auto& header) {
-        return std::equal(header.first.begin(), header.first.end(), name.begin(), name.end(),
-                          [&](char a, char b) { return lower(a) == lower(b); });
+        return equalsIgnoringAsciiCase(header.first, name);
     });
 }
 
@@ -173,14 +174,6 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* exchange = static_cast<Exchange*>(user);
     const size_t bytes = size * count;
@@ -196,11 +189,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
         if (!headers.empty()) {
             headers.back().second += ' ';
-            headers.back().second += trimmed(line);
+            headers.back().second += trimBlanks(line);
         }
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
         headers.emplace_back(std::string(line.substr(0, colon)),
-                             std::string(trimmed(line.substr(colon + 1))));
+                             std::string(trimBlanks(line.substr(colon + 1))));
     }
     return bytes;
 }

@@ -5,7 +5,8 @@
 // and requests on several threads share nothing.
 #include "spotify/http_client.h"
 
-#include "shell/utf.h"
+#include "common/trim.h"
+#include "common/utf.h"
 
 #include <windows.h>
 
@@ -135,14 +136,6 @@ bool breaksLine(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 // The answer's head as WinHTTP keeps it: the status line, then one header a line.
 std::vector<std::pair<std::string, std::string>> parseHeaders(std::string_view raw) {
     std::vector<std::pair<std::string, std::string>> headers;
@@ -160,11 +153,11 @@ std::vector<std::pair<std::string, std::string>> parseHeaders(std::string_view r
         if (line.front() == ' ' || line.front() == '\t') {
             if (!headers.empty()) {
                 headers.back().second += ' ';
-                headers.back().second += trimmed(line);
+                headers.back().second += trimBlanks(line);
             }
         } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
             headers.emplace_back(std::string(line.substr(0, colon)),
-                                 std::string(trimmed(line.substr(colon + 1))));
+                                 std::string(trimBlanks(line.substr(colon + 1))));
         }
     }
     return headers;

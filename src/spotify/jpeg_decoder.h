@@ -2,7 +2,7 @@
 // as hostile: anything but a complete JPEG within the size limits is refused with ImageError.
 #pragma once
 
-#include "shell/form_model.h"
+#include "common/bitmap.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // JPEG decoding with the Windows Imaging Component. WIC reads many formats; only its JPEG
 // container is accepted, as on the other platforms.
-#include "shell/com_ref_win32.h"
+#include "common/com_ref_win32.h"
 #include "spotify/jpeg_decoder.h"
 
 #include <windows.h>

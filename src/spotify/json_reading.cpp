@@ -1,6 +1,6 @@
 #include "spotify/json_reading.h"
 
-#include "shell/utf.h"
+#include "common/utf.h"
 
 #include <rapidjson/document.h>
 

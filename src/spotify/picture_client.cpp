@@ -1,6 +1,6 @@
 #include "spotify/picture_client.h"
 
-#include "shell/utf.h"
+#include "common/utf.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "spotify/redirect_listener_beast.h"
 
-#include "shell/app_error.h"
+#include "common/app_error.h"
 #include "spotify/latin1_page.h"
 #include "spotify/listening_socket.h"
 #include "spotify/request_params.h"

@@ -1,6 +1,9 @@
 #include "spotify/request_params.h"
 
-#include "shell/utf.h"
+#include "common/ascii_case.h"
+#include "common/code_pages.h"
+#include "common/trim.h"
+#include "common/utf.h"
 
 #include <algorithm>
 
@@ -42,22 +45,7 @@ std::u16string bytesToText(const std::string& bytes) {
     std::u16string text = fromUtf8(bytes);
     if (toUtf8(text) == bytes)
         return text;
-    text.clear();
-    for (const char c : bytes)
-        text.push_back(static_cast<unsigned char>(c));
-    return text;
-}
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
+    return fromLatin1(bytes);
 }
 
 } // namespace
@@ -75,10 +63,8 @@ void appendFormItems(std::string_view encoded, Params& params) {
 }
 
 bool isFormContentType(std::string_view contentType) {
-    const auto mediaType = trim(contentType.substr(0, contentType.find(';')));
-    constexpr std::string_view form = "application/x-www-form-urlencoded";
-    return std::equal(mediaType.begin(), mediaType.end(), form.begin(), form.end(),
-                      [](char a, char b) { return lower(a) == b; });
+    const auto mediaType = trimBlanks(contentType.substr(0, contentType.find(';')));
+    return equalsIgnoringAsciiCase(mediaType, "application/x-www-form-urlencoded");
 }
 
 Params requestParams(std::string_view method, std::string_view target, std::string_view contentType,

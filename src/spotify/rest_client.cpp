@@ -1,9 +1,9 @@
 #include "spotify/rest_client.h"
 
-#include "shell/ui_thread.h"
-#include "shell/utf.h"
+#include "common/ui_thread.h"
+#include "common/utf.h"
 #include "spotify/body_decoding.h"
-#include "version.h"
+#include "common/version.h"
 
 #include <atomic>
 #include <optional>

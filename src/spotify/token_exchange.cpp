@@ -1,7 +1,7 @@
 #include "spotify/token_exchange.h"
 
-#include "shell/app_error.h"
-#include "shell/utf.h"
+#include "common/app_error.h"
+#include "common/utf.h"
 
 namespace tb {
 

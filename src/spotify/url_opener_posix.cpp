@@ -2,7 +2,7 @@
 // sees the URI, so nothing in it can become a command.
 #include "spotify/url_opener.h"
 
-#include "shell/utf.h"
+#include "common/utf.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

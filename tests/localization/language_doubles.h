@@ -2,10 +2,10 @@
 // records what is read and written, and a folder search with made-up entries.
 #pragma once
 
+#include "common/app_error.h"
 #include "localization/directory_search.h"
 #include "localization/private_profile.h"
 #include "settings/registry.h"
-#include "shell/app_error.h"
 
 #include <map>
 #include <string>

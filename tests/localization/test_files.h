@@ -2,7 +2,7 @@
 // temporary folder per test.
 #pragma once
 
-#include "shell/utf.h"
+#include "common/utf.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
+#include "common/utf.h"
 #include "messenger/now_playing_payload.h"
 #include "messenger/prompt_split.h"
-#include "shell/utf.h"
 #include "support/headless_form.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
+#include "common/app_error.h"
+#include "common/utf.h"
 #include "settings/registry_hive_file.h"
-#include "shell/app_error.h"
-#include "shell/utf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The registry accessor on the real Windows registry (Wine's under the tests): values of every
 // type put there by another program, read back through the accessor's rules.
+#include "common/app_error.h"
+#include "common/utf.h"
 #include "settings/registry.h"
 #include "settings/registry_value.h"
-#include "shell/app_error.h"
-#include "shell/utf.h"
 
 #include <gtest/gtest.h>
 

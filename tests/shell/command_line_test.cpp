@@ -1,7 +1,7 @@
 // --help and --version: found wherever they stand, and what they print.
+#include "common/utf.h"
 #include "shell/command_line.h"
 #include "shell/main_form_design.h"
-#include "shell/utf.h"
 
 #include <gtest/gtest.h>
 

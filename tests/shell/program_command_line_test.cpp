@@ -1,5 +1,7 @@
 // The program itself with --help and --version: both print to standard output and end with
 // success before any window or display is needed, whatever else stands on the line.
+#include "common/config_folder_posix.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -16,8 +18,10 @@ struct Outcome {
 };
 
 // The program without a display; `timeout` ends it should it start up instead of answering.
-Outcome runProgram(const std::string& arguments) {
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u TUNEBEACON_REDIRECT_PORT "
+// environment: arguments of env(1) that change it further, such as "-u HOME X=1".
+Outcome runProgram(const std::string& arguments, const std::string& environment = "") {
+    const std::string command = "env " + environment +
+                                " env -u DISPLAY -u WAYLAND_DISPLAY -u TUNEBEACON_REDIRECT_PORT "
                                 "QT_QPA_PLATFORM=offscreen "
                                 "timeout 60 '" TUNEBEACON_PROGRAM "' " +
                                 arguments + " 2>/dev/null";
@@ -54,6 +58,37 @@ TEST(ProgramCommandLine, HelpAndVersionAnswerAndEnd) {
         } else {
             EXPECT_EQ(run.out, expected) << c.arguments;
         }
+    }
+}
+
+// The folder --help names for a file of the program's own, from the line that ends in its name.
+std::string folderOf(const std::string& help, const std::string& file) {
+    const auto at = help.find("/" + file + "\n");
+    if (at == std::string::npos)
+        return "(" + file + " not named)";
+    const auto start = help.rfind(' ', at) + 1;
+    return help.substr(start, at - start);
+}
+
+// The settings and the client registration live in one folder, whatever the environment.
+TEST(ProgramCommandLine, HelpNamesOneFolderForSettingsAndClientRegistration) {
+    const std::string accountConfig = accountHomeFolder() + "/.config/tunebeacon";
+    const struct {
+        const char* environment;
+        std::string folder;
+    } cases[] = {
+        {"-u XDG_CONFIG_HOME HOME=/home/someone", "/home/someone/.config/tunebeacon"},
+        {"XDG_CONFIG_HOME= HOME=/home/someone", "/home/someone/.config/tunebeacon"},
+        {"XDG_CONFIG_HOME=relative/cfg HOME=/home/someone", "/home/someone/.config/tunebeacon"},
+        {"XDG_CONFIG_HOME=/srv/cfg HOME=/home/someone", "/srv/cfg/tunebeacon"},
+        {"-u HOME XDG_CONFIG_HOME=relative/cfg", accountConfig},
+        {"XDG_CONFIG_HOME= HOME=", accountConfig},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = runProgram("--help", c.environment);
+        EXPECT_EQ(run.status, 0) << c.environment;
+        EXPECT_EQ(folderOf(run.out, "settings.reg"), c.folder) << c.environment;
+        EXPECT_EQ(folderOf(run.out, "client.ini"), c.folder) << c.environment;
     }
 }
 

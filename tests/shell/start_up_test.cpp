@@ -1,8 +1,8 @@
+#include "common/utf.h"
 #include "shell/debug_mode.h"
 #include "shell/frm_main.h"
 #include "shell/headless/headless_front_end.h"
 #include "shell/program_entry.h"
-#include "shell/utf.h"
 #include "support/form_access.h"
 
 #include <gtest/gtest.h>

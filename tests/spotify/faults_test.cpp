@@ -1,8 +1,8 @@
 // The whole window against the substitute services when the network, the certificates, the
 // clock or the picture host misbehave: the program goes on, and the messenger line follows the
 // last answered poll.
+#include "common/utf.h"
 #include "messenger/now_playing_payload.h"
-#include "shell/utf.h"
 #include "spotify/configuration.h"
 #include "spotify/http_client.h"
 #include "spotify/picture_client.h"

@@ -1,5 +1,5 @@
+#include "common/utf.h"
 #include "messenger/now_playing_payload.h"
-#include "shell/utf.h"
 #include "spotify/rest_client.h"
 #include "support/eventually.h"
 #include "support/fixtures.h"

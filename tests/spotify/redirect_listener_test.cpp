@@ -1,6 +1,6 @@
 #include "spotify/redirect_listener_beast.h"
 
-#include "shell/app_error.h"
+#include "common/app_error.h"
 #include "shell/headless/fake_ui_loop.h"
 
 #include <boost/asio/connect.hpp>

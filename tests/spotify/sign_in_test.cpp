@@ -1,4 +1,4 @@
-#include "shell/utf.h"
+#include "common/utf.h"
 #include "spotify/client_registration.h"
 #include "spotify/configuration.h"
 #include "spotify/rest_client.h"

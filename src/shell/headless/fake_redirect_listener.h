@@ -1,7 +1,7 @@
 // A redirect listener without sockets: a test delivers requests' parameters to the handler.
 #pragma once
 
-#include "shell/app_error.h"
+#include "common/app_error.h"
 #include "spotify/redirect_listener.h"
 
 #include <atomic>

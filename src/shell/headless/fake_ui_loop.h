@@ -2,7 +2,7 @@
 // runs hand-overs when it pumps, and moves a fake clock that fires the timers.
 #pragma once
 
-#include "shell/ui_thread.h"
+#include "common/ui_thread.h"
 
 #include <chrono>
 #include <condition_variable>

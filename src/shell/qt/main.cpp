@@ -1,10 +1,10 @@
 // The Linux program: Qt Widgets front end around the portable core.
+#include "common/utf.h"
 #include "shell/command_line.h"
 #include "shell/debug_mode.h"
 #include "shell/program_entry.h"
 #include "shell/qt/qt_embedded_browser.h"
 #include "shell/qt/qt_front_end.h"
-#include "shell/utf.h"
 #include "spotify/rest_client.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "shell/qt/qt_front_end.h"
 
+#include "common/utf.h"
 #include "settings/registry.h"
 #include "shell/frm_main.h"
 #include "shell/qt/qt_main_window.h"
-#include "shell/utf.h"
 #include "spotify/configuration.h"
 #include "spotify/http_client.h"
 #include "spotify/redirect_listener.h"

@@ -1,7 +1,7 @@
 // The Qt event loop as the user-interface thread: queued hand-overs and QTimer-based timers.
 #pragma once
 
-#include "shell/ui_thread.h"
+#include "common/ui_thread.h"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
 #include "shell/win32/win32_front_end.h"
 
+#include "common/utf.h"
 #include "settings/registry.h"
 #include "shell/frm_main.h"
-#include "shell/utf.h"
 #include "shell/win32/win32_main_window.h"
 #include "shell/win32/win32_text.h"
 #include "spotify/configuration.h"

@@ -1,8 +1,8 @@
 // The Windows program: the Win32 front end around the portable core.
+#include "common/utf.h"
 #include "shell/command_line.h"
 #include "shell/debug_mode.h"
 #include "shell/program_entry.h"
-#include "shell/utf.h"
 #include "shell/win32/win32_front_end.h"
 #include "shell/win32/win32_text.h"
 #include "spotify/rest_client.h"

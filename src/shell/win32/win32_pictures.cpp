@@ -1,6 +1,7 @@
 #include "shell/win32/win32_pictures.h"
 
-#include "shell/com_ref_win32.h"
+#include "common/ascii_case.h"
+#include "common/com_ref_win32.h"
 
 #include <windows.h>
 
@@ -8,7 +9,6 @@
 #include <wincodec.h>
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 
 namespace tb {
@@ -16,7 +16,7 @@ namespace tb {
 std::wstring builtInResourceName(const std::string& resource) {
     std::wstring name = L"TB_";
     std::transform(resource.begin(), resource.end(), std::back_inserter(name),
-                   [](char c) { return static_cast<wchar_t>(std::toupper(c)); });
+                   [](char c) { return static_cast<wchar_t>(asciiUpper(c)); });
     return name;
 }
 

@@ -1,9 +1,9 @@
 #include "shell/win32/win32_tray.h"
 
+#include "common/ascii_case.h"
 #include "shell/win32/win32_text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cwchar>
 #include <iterator>
 
@@ -72,7 +72,7 @@ void Win32Tray::modify(UINT flags) {
 void Win32Tray::setIcon(const std::string& resource) {
     std::wstring name = L"TB_";
     std::transform(resource.begin(), resource.end(), std::back_inserter(name),
-                   [](char c) { return static_cast<wchar_t>(std::toupper(c)); });
+                   [](char c) { return static_cast<wchar_t>(asciiUpper(c)); });
     HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), name.c_str(), IMAGE_ICON,
                                                GetSystemMetrics(SM_CXSMICON),
                                                GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));

@@ -2,7 +2,7 @@
 // window of the thread, timers as SetTimer timers of that window.
 #pragma once
 
-#include "shell/ui_thread.h"
+#include "common/ui_thread.h"
 
 #include <windows.h>
 

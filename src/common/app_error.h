@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/utf.h"
+#include "common/utf.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,4 +1,4 @@
-#include "shell/utf.h"
+#include "common/utf.h"
 
 namespace tb {
 
@@ -117,6 +117,62 @@ std::string toUtf8(std::u16string_view in) {
 
 std::u16string fromAscii(std::string_view ascii) {
     return std::u16string(ascii.begin(), ascii.end());
+}
+
+std::size_t invalidUtf8At(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        std::size_t extra;
+        char32_t cp;
+        if (b0 < 0x80) {
+            ++i;
+            continue;
+        } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+            extra = 1, cp = b0 & 0x1F;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            extra = 2, cp = b0 & 0x0F;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            extra = 3, cp = b0 & 0x07;
+        } else {
+            return i;
+        }
+        if (i + extra >= bytes.size())
+            return i;
+        for (std::size_t j = 1; j <= extra; ++j) {
+            const auto b = static_cast<unsigned char>(bytes[i + j]);
+            if ((b & 0xC0) != 0x80)
+                return i;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        const char32_t min = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return i;
+        i += extra + 1;
+    }
+    return std::string_view::npos;
+}
+
+std::u16string fromUtf16Bytes(std::string_view bytes, ByteOrder order) {
+    std::u16string out;
+    out.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        out.push_back(static_cast<char16_t>(order == ByteOrder::BigEndian ? (first << 8) | second
+                                                                          : (second << 8) | first));
+    }
+    return out;
+}
+
+std::string toUtf16LeBytes(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char16_t c : text) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
 }
 
 } // namespace tb
