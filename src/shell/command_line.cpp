@@ -1,9 +1,9 @@
 #include "shell/command_line.h"
 
 #include "common/utf.h"
+#include "common/version.h"
 #include "spotify/client_registration.h"
 #include "spotify/sign_in_help.h"
-#include "common/version.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/form_model.h"
 #include "common/version.h"
+#include "shell/form_model.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 
 #include "common/ui_thread.h"
 #include "common/utf.h"
-#include "spotify/body_decoding.h"
 #include "common/version.h"
+#include "spotify/body_decoding.h"
 
 #include <atomic>
 #include <optional>
