@@ -22,18 +22,22 @@ TEST(ShellUrlOpener, TheProgramItStartsGetsNoneOfTheProgramsOwnVariables) {
     std::filesystem::create_directories(dir);
     // Stands in for the browser: records the environment it was started with.
     std::ofstream(dir / "browser.cmd", std::ios::binary)
-        << "@set > \"%~dp0env.part\"\r\n@move /y \"%~dp0env.part\" \"%~dp0env.txt\" > nul\r\n";
+        << "@set > \"%~dp0env.part\"\r\n@echo END>> \"%~dp0env.part\"\r\n"
+           "@move /y \"%~dp0env.part\" \"%~dp0env.txt\" > nul\r\n";
     _putenv("TUNEBEACON_CLIENT_SECRET=s3cret");
     _putenv("tunebeacon_ca_file=C:\\ca.pem");
     _putenv("TB_TEST_USERS_OWN=kept");
 
     makePlatformUrlOpener()->open(fromUtf8((dir / "browser.cmd").string()));
-    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(dir / "env.txt"); }));
-
-    std::ifstream in(dir / "env.txt");
     std::vector<std::string> seen;
-    for (std::string line; std::getline(in, line);)
-        seen.push_back(line.substr(0, line.find('\r')));
+    // Read once the recorder has written its last line.
+    ASSERT_TRUE(eventually([&] {
+        std::ifstream in(dir / "env.txt");
+        seen.clear();
+        for (std::string line; std::getline(in, line);)
+            seen.push_back(line.substr(0, line.find('\r')));
+        return !seen.empty() && seen.back() == "END";
+    }));
     bool users = false;
     for (const auto& line : seen) {
         std::string upper = line.substr(0, line.find('='));
@@ -42,7 +46,10 @@ TEST(ShellUrlOpener, TheProgramItStartsGetsNoneOfTheProgramsOwnVariables) {
         EXPECT_NE(upper.rfind("TUNEBEACON_", 0), 0u) << line;
         users = users || line == "TB_TEST_USERS_OWN=kept";
     }
-    EXPECT_TRUE(users) << "the user's own variables stay";
+    std::string all;
+    for (const auto& line : seen)
+        all += line + "\n";
+    EXPECT_TRUE(users) << "the user's own variables stay:\n" << all;
     ASSERT_NE(std::getenv("TUNEBEACON_CLIENT_SECRET"), nullptr);
     EXPECT_STREQ(std::getenv("TUNEBEACON_CLIENT_SECRET"), "s3cret") << "the program keeps its own";
 
