@@ -38,18 +38,18 @@ TEST(ShellUrlOpener, TheProgramItStartsGetsNoneOfTheProgramsOwnVariables) {
             seen.push_back(line.substr(0, line.find('\r')));
         return !seen.empty() && seen.back() == "END";
     }));
+    // Names only in a failure's message: a value may be a secret.
     bool users = false;
+    std::string names;
     for (const auto& line : seen) {
         std::string upper = line.substr(0, line.find('='));
+        names += upper + "\n";
         for (auto& c : upper)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        EXPECT_NE(upper.rfind("TUNEBEACON_", 0), 0u) << line;
+        EXPECT_NE(upper.rfind("TUNEBEACON_", 0), 0u) << upper;
         users = users || line == "TB_TEST_USERS_OWN=kept";
     }
-    std::string all;
-    for (const auto& line : seen)
-        all += line + "\n";
-    EXPECT_TRUE(users) << "the user's own variables stay:\n" << all;
+    EXPECT_TRUE(users) << "the user's own variables stay; seen:\n" << names;
     ASSERT_NE(std::getenv("TUNEBEACON_CLIENT_SECRET"), nullptr);
     EXPECT_STREQ(std::getenv("TUNEBEACON_CLIENT_SECRET"), "s3cret") << "the program keeps its own";
 
