@@ -15,20 +15,23 @@ std::u16string_view trim(std::u16string_view s) {
 
 struct Line {
     std::u16string_view content; // without its line end
-    std::u16string_view end;     // "\r\n", "\n" or empty on a last line without one
+    std::u16string_view end;     // "\r\n", "\n", "\r" or empty on a last line without one
 };
 
+// Windows ends a line at a carriage return as well as at a line feed, so a file saved with
+// the classic Mac line ends (or a lone CR left by a hand edit) still reads line by line.
 std::vector<Line> splitLines(std::u16string_view text) {
     std::vector<Line> lines;
     while (!text.empty()) {
-        const size_t nl = text.find(u'\n');
-        if (nl == std::u16string_view::npos) {
+        const size_t at = text.find_first_of(u"\r\n");
+        if (at == std::u16string_view::npos) {
             lines.push_back({text, {}});
             break;
         }
-        const size_t endAt = nl > 0 && text[nl - 1] == u'\r' ? nl - 1 : nl;
-        lines.push_back({text.substr(0, endAt), text.substr(endAt, nl + 1 - endAt)});
-        text.remove_prefix(nl + 1);
+        const size_t endSize =
+            text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1;
+        lines.push_back({text.substr(0, at), text.substr(at, endSize)});
+        text.remove_prefix(at + endSize);
     }
     return lines;
 }

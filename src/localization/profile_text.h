@@ -1,6 +1,7 @@
 // The private-profile format on a file's decoded text: finding a value and setting one.
 // A section begins at a line "[name]"; a line with "=" is a key and its value; any other
-// line (comments, blank lines) is kept as it is and otherwise ignored.
+// line (comments, blank lines) is kept as it is and otherwise ignored. A line ends at CR LF,
+// at LF or at a lone CR, as on Windows.
 #pragma once
 
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include "common/config_folder.h"
 #include "common/utf.h"
+#include "settings/atomic_replace.h"
 #include "settings/autostart_entry.h"
 
 #include <cerrno>
@@ -18,27 +19,6 @@ namespace {
 
 [[noreturn]] void throwErrno(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
-}
-
-void makeDirectories(const std::string& dir) {
-    for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-        const std::string prefix = dir.substr(0, slash);
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
-            throwErrno("cannot make the folder " + prefix);
-        if (slash == std::string::npos)
-            return;
-    }
-}
-
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throwErrno("cannot write");
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
 }
 
 // The file's bytes; nothing when it does not exist. Throws std::system_error for other failures.
@@ -85,48 +65,12 @@ FileStorePaths fileStorePathsFromEnvironment() {
             userConfigFolder() + "/autostart/tunebeacon.desktop"};
 }
 
-void replaceFileAtomically(const std::string& path, std::string_view contents,
-                           const std::function<void()>& beforeReplace) {
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "."
-                            : slash == 0               ? "/"
-                                                       : path.substr(0, slash);
-    const std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    makeDirectories(dir);
-    std::string temp = dir + "/." + base + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        throwErrno("cannot create a file in " + dir);
-    try {
-        struct stat old {};
-        if (::stat(path.c_str(), &old) == 0)
-            ::fchmod(fd, old.st_mode & 07777); // the new file keeps the old one's permissions
-        writeAll(fd, contents);
-        if (::fsync(fd) != 0)
-            throwErrno("cannot sync " + temp);
-        const int closed = ::close(fd);
-        fd = -1;
-        if (closed != 0)
-            throwErrno("cannot write " + temp);
-        if (beforeReplace)
-            beforeReplace();
-        if (::rename(temp.c_str(), path.c_str()) != 0)
-            throwErrno("cannot replace " + path);
-    } catch (...) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temp.c_str());
-        throw;
-    }
-    // The rename itself is only durable once the folder is synced.
-    if (const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-}
-
 FileRegistry::FileRegistry(FileStorePaths paths, RegistryProblemReport report)
-    : paths_(std::move(paths)), report_(std::move(report)) {}
+    : paths_(std::move(paths)), report_(std::move(report)) {
+    // The store is made at start: what stores killed in an earlier run left goes now.
+    removeLeftoverTemporaries(paths_.settingsFile);
+    removeLeftoverTemporaries(paths_.autostartFile);
+}
 
 void FileRegistry::unreadable(const std::u16string& why) {
     unreadable_ = true;

@@ -21,13 +21,6 @@ struct FileStorePaths {
 // In the user's configuration folder (see userConfigFolder).
 FileStorePaths fileStorePathsFromEnvironment();
 
-// Replaces the file's contents all at once: a new file beside it, synced, then renamed over the
-// old one, so a crash or a full disk leaves either the old contents or the new. Missing folders
-// are made (0700). beforeReplace runs between the sync and the rename. Throws
-// std::system_error.
-void replaceFileAtomically(const std::string& path, std::string_view contents,
-                           const std::function<void()>& beforeReplace = {});
-
 class FileRegistry : public Registry {
 public:
     FileRegistry(FileStorePaths paths, RegistryProblemReport report);

@@ -26,6 +26,7 @@ SpotifyConfiguration spotifyConfigurationFromEnvironment() {
     c.clientSecret = registration.clientSecret;
     c.registrationProblem = registration.problem;
     c.redirectPort = redirectPort();
+    c.caFileProblem = caFileProblem(httpClientOptionsFromEnvironment());
     return c;
 }
 

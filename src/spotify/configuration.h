@@ -13,6 +13,7 @@ struct SpotifyConfiguration {
     std::u16string clientId;
     std::u16string clientSecret;
     std::u16string registrationProblem; // why a configured secret was not used
+    std::u16string caFileProblem;       // why TUNEBEACON_CA_FILE cannot be used
     int redirectPort = 9090;
     // Fixed for users; the tests' stalled servers shorten them.
     RequestTimeouts timeouts;

@@ -65,9 +65,12 @@ std::chrono::system_clock::time_point TfrmMain::now() const {
 }
 
 void TfrmMain::StartAuthorization() {
-    DebugLine(u"Starting Redirect Interface");
     const SpotifyConfiguration config =
         platform_.spotify ? *platform_.spotify : SpotifyConfiguration{};
+    // Each request would fail on its own, with a cause that never names the setting.
+    if (!config.caFileProblem.empty())
+        DebugLine(config.caFileProblem);
+    DebugLine(u"Starting Redirect Interface");
     if (!redirectContext_) {
         redirectContext_ = std::make_shared<RedirectContext>();
         redirectContext_->form = this;

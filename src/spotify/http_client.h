@@ -66,6 +66,10 @@ struct HttpClientOptions {
 // servers' own CA, trusted for every request of the program.
 HttpClientOptions httpClientOptionsFromEnvironment();
 
+// Why every HTTPS request will fail for want of the CA file of the options: it is missing, a
+// folder, or cannot be opened. Empty when there is none to read or it can be read.
+std::u16string caFileProblem(const HttpClientOptions& options);
+
 std::unique_ptr<HttpClient> makePlatformHttpClient(const HttpClientOptions& options);
 
 } // namespace tb

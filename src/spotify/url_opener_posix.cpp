@@ -1,8 +1,10 @@
 // The command in $BROWSER when set, else xdg-open, with the URI as its one argument. No shell
-// sees the URI, so nothing in it can become a command.
+// sees the URI, so nothing in it can become a command, and the browser gets the user's
+// environment without the program's own secrets and switches.
 #include "spotify/url_opener.h"
 
 #include "common/utf.h"
+#include "spotify/browser_environment.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,8 +27,13 @@ public:
         program = program.substr(0, program.find(':'));
         std::string argument = toUtf8(uri);
         std::vector<char*> argv{program.data(), argument.data(), nullptr};
+        std::vector<std::string> environment = browserEnvironment(environ);
+        std::vector<char*> envp;
+        for (auto& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
         pid_t pid = 0;
-        if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
             return;
         // Reaped in the background so no zombie is left, without waiting here.
         std::thread([pid] {

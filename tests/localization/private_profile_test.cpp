@@ -64,6 +64,15 @@ TEST(PrivateProfileRead, FollowsThePlatformRules) {
         {"Windows-1252", "windows1252.ini", u"Sec", u"name", u"DEF", cafe},
         {"UTF-8 with byte-order mark", "utf8_bom.ini", u"Sec", u"name", u"DEF", cafe},
         {"UTF-8 without byte-order mark", "utf8.ini", u"Sec", u"name", u"DEF", cafe},
+        {"CR line ends, first key", "cr_only.ini", u"frmMain", u"tabSettings", u"DEF", u"Settings"},
+        {"CR line ends, later key", "cr_only.ini", u"frmMain", u"lblSong", u"DEF", u"Song"},
+        {"CR line ends, second section", "cr_only.ini", u"Misc", u"k", u"DEF", u"v"},
+        {"CR, then LF", "mixed_line_ends.ini", u"S", u"b", u"DEF", u"2"},
+        {"CR LF after LF", "mixed_line_ends.ini", u"S", u"d", u"DEF", u"4"},
+        {"LF, then CR", "mixed_line_ends.ini", u"S", u"e", u"DEF", u"5"},
+        {"CR, then CR LF", "mixed_line_ends.ini", u"S", u"f", u"DEF", u"6"},
+        {"a CR inside a line ends it", "mixed_line_ends.ini", u"T", u"k", u"DEF", u"a"},
+        {"the rest after a CR is a line", "mixed_line_ends.ini", u"T", u"b", u"DEF", u"DEF"},
     };
     auto profile = makePlatformPrivateProfile();
     for (const auto& c : cases)
@@ -117,6 +126,29 @@ TEST(PrivateProfileWrite, OnlyTheFirstOfTwoSectionsOfTheNameChanges) {
     ASSERT_TRUE(profile->WriteString(u16(file), u"T", u"t", u"t"));
     // LF line ends stay LF, and the last line gets the line end it lacked.
     EXPECT_EQ(readBytes(file), "[S]\nk=one\nnew=n\n[s]\nk=2\nlast=x\n[T]\nt=t\n");
+}
+
+TEST(PrivateProfileWrite, ReplacesTheKeyOfACrFileAndKeepsEveryLineEnd) {
+    TempDir dir;
+    auto profile = makePlatformPrivateProfile();
+    const auto cr = dir / "cr_only.ini";
+    std::filesystem::copy_file(dataPath("cr_only.ini"), cr);
+    ASSERT_TRUE(profile->WriteString(u16(cr), u"frmMain", u"lblSong", u"Title"));
+    ASSERT_TRUE(profile->WriteString(u16(cr), u"frmMain", u"added", u"a"));
+    ASSERT_TRUE(profile->WriteString(u16(cr), u"New", u"n", u"1"));
+    EXPECT_EQ(readBytes(cr), "; classic Mac line ends: a lone CR ends each line\r[frmMain]\r"
+                             "tabSettings=Settings\rlblSong=Title\radded=a\r\r[Misc]\rk=v\r"
+                             "[New]\rn=1\r");
+
+    const auto mixed = dir / "mixed_line_ends.ini";
+    std::filesystem::copy_file(dataPath("mixed_line_ends.ini"), mixed);
+    ASSERT_TRUE(profile->WriteString(u16(mixed), u"S", u"b", u"two"));
+    ASSERT_TRUE(profile->WriteString(u16(mixed), u"S", u"e", u"five"));
+    ASSERT_TRUE(profile->WriteString(u16(mixed), u"T", u"k", u"c"));
+    // Each line keeps its own end; the added key takes the file's first, CR LF.
+    ASSERT_TRUE(profile->WriteString(u16(mixed), u"S", u"g", u"7"));
+    EXPECT_EQ(readBytes(mixed), "; every kind of line end in one file\r\n[S]\ra=1\rb=two\nc=3\r\n"
+                                "d=4\n\re=five\r\r\nf=6\ng=7\r\n[T]\nk=c\rb\n");
 }
 
 TEST(PrivateProfileWrite, KeepsTheEncodingOfTheFile) {

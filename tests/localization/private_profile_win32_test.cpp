@@ -39,6 +39,15 @@ TEST(Win32PrivateProfile, ReadsByWindowsRules) {
         // Without a mark, Windows reads the ANSI code page: why the build converts lang/.
         {"UTF-8 without byte-order mark", "utf8.ini", u"Sec", u"name", u"DEF",
          u"Caf\u00c3\u00a9 M\u00c3\u00bcller \u00e2\u20ac\u201c \u00e2\u201a\u00ac5"},
+        {"CR line ends, first key", "cr_only.ini", u"frmMain", u"tabSettings", u"DEF", u"Settings"},
+        {"CR line ends, later key", "cr_only.ini", u"frmMain", u"lblSong", u"DEF", u"Song"},
+        {"CR line ends, second section", "cr_only.ini", u"Misc", u"k", u"DEF", u"v"},
+        {"CR, then LF", "mixed_line_ends.ini", u"S", u"b", u"DEF", u"2"},
+        {"CR LF after LF", "mixed_line_ends.ini", u"S", u"d", u"DEF", u"4"},
+        {"LF, then CR", "mixed_line_ends.ini", u"S", u"e", u"DEF", u"5"},
+        {"CR, then CR LF", "mixed_line_ends.ini", u"S", u"f", u"DEF", u"6"},
+        {"a CR inside a line ends it", "mixed_line_ends.ini", u"T", u"k", u"DEF", u"a"},
+        {"the rest after a CR is a line", "mixed_line_ends.ini", u"T", u"b", u"DEF", u"DEF"},
     };
     auto profile = makePlatformPrivateProfile();
     for (const auto& c : cases)
@@ -72,6 +81,23 @@ TEST(Win32PrivateProfile, WritesKeepUnicodeAndLeaveNothingBeside) {
 
     EXPECT_FALSE(profile->WriteString(u16(dir / "missing" / "x.ini"), u"S", u"k", u"v"));
     EXPECT_FALSE(profile->WriteString(u16(dir.path()), u"S", u"k", u"v")) << "a folder";
+}
+
+// Windows rewrites the whole file with CR LF line ends; what matters here is that the key of
+// a CR file is replaced, not added a second time.
+TEST(Win32PrivateProfile, ReplacesTheKeyOfACrFile) {
+    TempDir dir;
+    auto profile = makePlatformPrivateProfile();
+    const auto file = dir / "cr_only.ini";
+    std::filesystem::copy_file(dataPath("cr_only.ini"), file);
+    ASSERT_TRUE(profile->WriteString(u16(file), u"frmMain", u"lblSong", u"Title"));
+    ASSERT_TRUE(profile->WriteString(u16(file), u"frmMain", u"added", u"a"));
+    EXPECT_EQ(profile->GetString(u16(file), u"frmMain", u"lblSong", u""), u"Title");
+    EXPECT_EQ(profile->GetString(u16(file), u"frmMain", u"tabSettings", u""), u"Settings");
+    EXPECT_EQ(profile->GetString(u16(file), u"Misc", u"k", u""), u"v");
+    const std::string bytes = readBytes(file);
+    EXPECT_EQ(bytes.find("lblSong="), bytes.rfind("lblSong=")) << bytes;
+    EXPECT_NE(bytes.find("added=a"), std::string::npos) << bytes;
 }
 
 // Each shipped file, as laid out beside the program, reads as the same text as its UTF-8

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace tb {
@@ -155,11 +157,117 @@ TEST_F(FileStore, KillingTheProgramInTheMiddleOfAWriteLeavesTheOldFile) {
         },
         ::testing::KilledBySignal(SIGKILL), "");
     EXPECT_EQ(settingsText(), before);
+    EXPECT_EQ(config.strayFiles(), 1u) << "the killed store's temporary file";
     auto again = store();
+    EXPECT_EQ(config.strayFiles(), 0u) << "the next start removes it";
     again->OpenKey(u"Software\\Tunebeacon", true);
     EXPECT_EQ(again->ReadInteger(u"PoolInterval"), 500);
     again->WriteInteger(u"PoolInterval", 750);
     EXPECT_EQ(again->ReadInteger(u"PoolInterval"), 750) << "a leftover temporary is no obstacle";
+}
+
+TEST_F(FileStore, AtStartOnlyOurOwnTemporariesWhoseWriterIsGoneAreRemoved) {
+    const auto settingsDir = config.settingsFile().parent_path();
+    const auto autostartDir = config.autostartFile().parent_path();
+    const std::vector<std::filesystem::path> leftovers = {
+        settingsDir / ".settings.reg.a1B2c3", settingsDir / ".settings.reg.ZZZZZZ",
+        autostartDir / ".tunebeacon.desktop.Qw12eR"};
+    const std::vector<std::filesystem::path> others = {
+        settingsDir / ".settings.reg.bak",    settingsDir / ".settings.reg.a1B2c3d",
+        settingsDir / ".settings.reg.a1-2c3", settingsDir / "settings.reg.a1B2c3",
+        settingsDir / ".client.ini.a1B2c3",   autostartDir / ".other.desktop.a1B2c3",
+        autostartDir / "other.desktop"};
+    for (const auto& file : leftovers)
+        TempConfig::write(file, "killed in the middle of a store");
+    for (const auto& file : others)
+        TempConfig::write(file, "not ours");
+    // Another running copy is storing at this moment: its file is locked until its rename.
+    const auto storing = settingsDir / ".settings.reg.busy42";
+    TempConfig::write(storing, "being written");
+    const int held = ::open(storing.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // A link of the pattern is no file of ours: neither it nor where it points goes.
+    const auto elsewhere = config.configHome() / "elsewhere";
+    TempConfig::write(elsewhere, "someone's file");
+    std::filesystem::create_symlink(elsewhere, settingsDir / ".settings.reg.link01");
+
+    store();
+    for (const auto& file : leftovers)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    for (const auto& file : others)
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_TRUE(std::filesystem::exists(storing));
+    EXPECT_TRUE(std::filesystem::is_symlink(settingsDir / ".settings.reg.link01"));
+    EXPECT_TRUE(std::filesystem::exists(elsewhere));
+
+    ::close(held); // that copy is gone now, killed before its rename
+    store();
+    EXPECT_FALSE(std::filesystem::exists(storing));
+}
+
+// A dotfile manager's links: each store replaces the file the links end at, and the links stay.
+TEST_F(FileStore, StoresWriteThroughLinksToTheirTargets) {
+    const auto dotfiles = config.configHome() / "dotfiles";
+    const auto target = dotfiles / "tunebeacon" / "settings.reg";
+    TempConfig::write(target, "Windows Registry Editor Version 5.00\n");
+    ::chmod(target.c_str(), 0640);
+    // settings.reg -> an absolute link -> a relative one, taken from its own folder.
+    std::filesystem::create_directories(dotfiles / "links");
+    std::filesystem::create_symlink("../tunebeacon/settings.reg", dotfiles / "links" / "relative");
+    std::filesystem::create_directories(config.settingsFile().parent_path());
+    std::filesystem::create_symlink(dotfiles / "links" / "relative", config.settingsFile());
+    // The autostart entry links to a file that is not there yet, in a folder that is.
+    const auto entry = dotfiles / "autostart" / "tunebeacon.desktop";
+    std::filesystem::create_directories(entry.parent_path());
+    std::filesystem::create_directories(config.autostartFile().parent_path());
+    std::filesystem::create_symlink(entry, config.autostartFile());
+
+    auto reg = store();
+    ASSERT_TRUE(reg->OpenKey(u"Software\\Tunebeacon", true));
+    reg->WriteInteger(u"PoolInterval", 750);
+    reg->CloseKey();
+    reg->OpenKey(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run", true);
+    reg->WriteString(u"Tunebeacon", u"\"/usr/bin/tunebeacon\"");
+    reg->CloseKey();
+
+    EXPECT_TRUE(std::filesystem::is_symlink(config.settingsFile()));
+    EXPECT_TRUE(std::filesystem::is_symlink(config.autostartFile()));
+    EXPECT_NE(TempConfig::read(target).find("\"PoolInterval\"=dword:000002ee"), std::string::npos)
+        << TempConfig::read(target);
+    EXPECT_NE(TempConfig::read(entry).find("Exec=\"/usr/bin/tunebeacon\""), std::string::npos);
+    struct stat st {};
+    ::stat(target.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the target keeps its permissions";
+    for (const auto& dir : {config.settingsFile().parent_path(), target.parent_path(),
+                            dotfiles / "links", entry.parent_path()})
+        for (const auto& file : std::filesystem::directory_iterator(dir))
+            EXPECT_EQ(file.path().filename().string().rfind(".", 0), std::string::npos)
+                << "a temporary file is left: " << file.path();
+    auto again = store();
+    again->OpenKey(u"Software\\Tunebeacon", false);
+    EXPECT_EQ(again->ReadInteger(u"PoolInterval"), 750);
+}
+
+TEST_F(FileStore, ALinkToAMissingFolderFailsAsAFailedStoreAndALoopIsLeftAlone) {
+    std::filesystem::create_directories(config.settingsFile().parent_path());
+    const auto nowhere = config.configHome() / "unmounted" / "settings.reg";
+    std::filesystem::create_symlink(nowhere, config.settingsFile());
+    auto reg = store();
+    EXPECT_FALSE(reg->OpenKey(u"Software\\Tunebeacon", true));
+    EXPECT_FALSE(std::filesystem::exists(nowhere.parent_path())) << "no folder is made for it";
+    EXPECT_TRUE(std::filesystem::is_symlink(config.settingsFile()));
+
+    std::filesystem::remove(config.settingsFile());
+    const auto other = config.configHome() / "tunebeacon" / "other.reg";
+    std::filesystem::create_symlink(other, config.settingsFile());
+    std::filesystem::create_symlink(config.settingsFile(), other);
+    // A loop cannot be read either: reported, and left as it is.
+    auto looped = store();
+    looped->OpenKey(u"Software\\Tunebeacon", true);
+    looped->WriteInteger(u"PoolInterval", 750);
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_symlink(config.settingsFile()));
+    EXPECT_TRUE(std::filesystem::is_symlink(other));
 }
 
 TEST_F(FileStore, AKeyThatCannotBeCreatedFailsTheWritesAfterIt) {

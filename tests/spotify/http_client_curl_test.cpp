@@ -1,5 +1,6 @@
 // What the libcurl client does beyond the common behaviour: every name of the certificate,
 // and the CA file as the only trust.
+#include "common/utf.h"
 #include "spotify/http_client.h"
 #include "support/substitute_server.h"
 
@@ -80,6 +81,26 @@ TEST(HttpClientOptions, TheCaFileComesFromTheEnvironment) {
     EXPECT_EQ(httpClientOptionsFromEnvironment().caFile, "/tmp/test-ca.pem");
     ::unsetenv("TUNEBEACON_CA_FILE");
     EXPECT_EQ(httpClientOptionsFromEnvironment().caFile, "");
+}
+
+TEST(HttpClientOptions, ACaFileThatCannotBeReadIsNamedWithItsCause) {
+    SubstituteServer server;
+    const std::string certs = server.caFile().substr(0, server.caFile().rfind('/'));
+    const struct {
+        std::string caFile;
+        std::u16string problem;
+    } cases[] = {
+        {"", u""},
+        {server.caFile(), u""},
+        {certs + "/no-such-file.pem",
+         u"TUNEBEACON_CA_FILE names \"" + fromUtf8(certs) +
+             u"/no-such-file.pem\", which cannot be read (No such file or directory), so every "
+             u"HTTPS request will fail"},
+        {certs, u"TUNEBEACON_CA_FILE names \"" + fromUtf8(certs) +
+                    u"\", which cannot be read (it is a folder), so every HTTPS request will fail"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(caFileProblem({c.caFile}), c.problem) << c.caFile;
 }
 
 } // namespace

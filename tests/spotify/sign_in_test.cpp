@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -19,6 +20,7 @@ class SignIn : public ::testing::Test {
 protected:
     std::chrono::system_clock::time_point clock{std::chrono::hours(500000)};
     std::u16string clientId = u"0123456789abcdef0123456789abcdef";
+    std::u16string caFileProblem;
     std::unique_ptr<HeadlessForm> h;
     std::atomic<int> tokenStatus{200};
     std::string tokenAnswer =
@@ -32,6 +34,7 @@ protected:
             config->accountsBase = "https://accounts.test";
             config->webApiBase = "https://api.test";
             config->clientId = clientId;
+            config->caFileProblem = caFileProblem;
             fe.useSpotifyConfiguration(config);
             fe.useClock([this] { return clock; });
             fe.listenerPortTaken = portTaken;
@@ -124,6 +127,16 @@ TEST_F(SignIn, StartListensThenOpensTheSignInPage) {
     // First start: "Use external auth" is unchecked, and no embedded browser exists here.
     EXPECT_NE(h->form->model().get("WebBrowser1").caption.find(u"opened in your web browser"),
               std::u16string::npos);
+}
+
+TEST_F(SignIn, ACaFileThatCannotBeReadIsLoggedOnceBeforeAnyRequest) {
+    caFileProblem = tb::caFileProblem({"/nonexistent/ca.pem"});
+    start();
+    const auto l = log();
+    const auto said = std::find(l.begin(), l.end(), caFileProblem);
+    ASSERT_NE(said, l.end());
+    EXPECT_EQ(std::count(l.begin(), l.end(), caFileProblem), 1);
+    EXPECT_LT(said - l.begin(), std::find(l.begin(), l.end(), u"Executing Auth") - l.begin());
 }
 
 TEST_F(SignIn, ATakenPortIsReportedAndNothingOpens) {

@@ -5,6 +5,7 @@
 #include "shell/program_entry.h"
 #include "shell/qt/qt_embedded_browser.h"
 #include "shell/qt/qt_front_end.h"
+#include "spotify/browser_environment.h"
 #include "spotify/rest_client.h"
 
 #include <QApplication>
@@ -27,7 +28,7 @@ void chooseHeadlessWhenNoDisplay() {
     if (!unsetOrEmpty("QT_QPA_PLATFORM"))
         return;
     if (unsetOrEmpty("DISPLAY") && unsetOrEmpty("WAYLAND_DISPLAY")) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        tb::setOwnSwitch("QT_QPA_PLATFORM", "offscreen");
         std::fputs("tunebeacon: no display (DISPLAY and WAYLAND_DISPLAY are unset); "
                    "running without a visible window\n",
                    stderr);

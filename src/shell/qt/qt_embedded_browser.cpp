@@ -2,6 +2,7 @@
 
 #include "settings/registry.h"
 #include "shell/qt/web_panel.h"
+#include "spotify/browser_environment.h"
 #include "spotify/client_registration.h"
 
 #include <QCoreApplication>
@@ -136,7 +137,7 @@ void prepareEmbeddedBrowserEngine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Chromium's sandbox will not run as root, and ends the process that asks it to.
     if (geteuid() == 0)
-        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+        setOwnSwitch("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
 QtEmbeddedBrowser::QtEmbeddedBrowser() = default;

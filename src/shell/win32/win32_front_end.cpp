@@ -27,6 +27,11 @@ Win32FrontEnd::Win32FrontEnd(bool echoDebugLines)
     platform_.http = makePlatformHttpClient(httpClientOptionsFromEnvironment());
     platform_.spotify =
         std::make_shared<const SpotifyConfiguration>(spotifyConfigurationFromEnvironment());
+    // Said once here; the debug log has it too, and in debug mode that goes to standard error.
+    if (!platform_.spotify->caFileProblem.empty() && !echoDebugLines_) {
+        const std::string text = "tunebeacon: " + toUtf8(platform_.spotify->caFileProblem) + "\n";
+        std::fputs(text.c_str(), stderr);
+    }
     jpeg_ = makePlatformJpegDecoder();
     platform_.jpeg = jpeg_.get();
     urlOpener_ = makePlatformUrlOpener();
