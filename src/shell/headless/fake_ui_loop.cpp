@@ -40,35 +40,21 @@ FakeUiLoop::~FakeUiLoop() {
     shutdown();
 }
 
-void FakeUiLoop::post(std::function<void()> task) {
+void FakeUiLoop::queue(std::function<void()> task) {
     {
         std::lock_guard lock(mutex_);
-        if (shutDown_)
-            return;
         tasks_.push_back(std::move(task));
     }
     arrived_.notify_all();
 }
 
+void FakeUiLoop::post(std::function<void()> task) {
+    gate_.post(std::move(task), [this](std::function<void()> t) { queue(std::move(t)); });
+}
+
 bool FakeUiLoop::invokeAndWait(std::function<void()> task) {
-    struct Handover {
-        bool done = false;
-    };
-    auto handover = std::make_shared<Handover>();
-    {
-        std::lock_guard lock(mutex_);
-        if (shutDown_)
-            return false;
-        tasks_.push_back([this, handover, task = std::move(task)] {
-            task();
-            std::lock_guard inner(mutex_);
-            handover->done = true;
-        });
-    }
-    arrived_.notify_all();
-    std::unique_lock lock(mutex_);
-    arrived_.wait(lock, [&] { return handover->done || shutDown_; });
-    return handover->done;
+    return gate_.invokeAndWait(std::move(task),
+                               [this](std::function<void()> t) { queue(std::move(t)); });
 }
 
 std::unique_ptr<Timer> FakeUiLoop::createTimer(std::function<void()> onTick) {
@@ -127,9 +113,9 @@ void FakeUiLoop::advance(std::uint32_t ms) {
 }
 
 void FakeUiLoop::shutdown() {
+    gate_.shutdown();
     {
         std::lock_guard lock(mutex_);
-        shutDown_ = true;
         tasks_.clear();
     }
     arrived_.notify_all();

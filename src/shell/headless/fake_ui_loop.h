@@ -2,6 +2,7 @@
 // runs hand-overs when it pumps, and moves a fake clock that fires the timers.
 #pragma once
 
+#include "shell/hand_over_gate.h"
 #include "shell/ui_thread.h"
 
 #include <chrono>
@@ -39,11 +40,12 @@ private:
     friend class FakeTimer;
 
     std::function<void()> takeTask();
+    void queue(std::function<void()> task);
 
+    HandOverGate gate_;
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<std::function<void()>> tasks_;
-    bool shutDown_ = false;
     std::uint64_t now_ = 0;
     std::vector<FakeTimer*> timers_;
 };

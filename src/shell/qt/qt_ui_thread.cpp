@@ -35,33 +35,18 @@ QtUiThread::~QtUiThread() {
     shutdown();
 }
 
-void QtUiThread::post(std::function<void()> task) {
-    std::lock_guard lock(mutex_);
-    if (shutDown_)
-        return;
+void QtUiThread::queue(std::function<void()> task) {
     QMetaObject::invokeMethod(
         this, [t = std::move(task)] { t(); }, Qt::QueuedConnection);
 }
 
+void QtUiThread::post(std::function<void()> task) {
+    gate_.post(std::move(task), [this](std::function<void()> t) { queue(std::move(t)); });
+}
+
 bool QtUiThread::invokeAndWait(std::function<void()> task) {
-    auto done = std::make_shared<bool>(false);
-    {
-        std::lock_guard lock(mutex_);
-        if (shutDown_)
-            return false;
-        QMetaObject::invokeMethod(
-            this,
-            [this, done, t = std::move(task)] {
-                t();
-                std::lock_guard inner(mutex_);
-                *done = true;
-                handedOver_.notify_all();
-            },
-            Qt::QueuedConnection);
-    }
-    std::unique_lock lock(mutex_);
-    handedOver_.wait(lock, [&] { return *done || shutDown_; });
-    return *done;
+    return gate_.invokeAndWait(std::move(task),
+                               [this](std::function<void()> t) { queue(std::move(t)); });
 }
 
 std::unique_ptr<Timer> QtUiThread::createTimer(std::function<void()> onTick) {
@@ -69,9 +54,7 @@ std::unique_ptr<Timer> QtUiThread::createTimer(std::function<void()> onTick) {
 }
 
 void QtUiThread::shutdown() {
-    std::lock_guard lock(mutex_);
-    shutDown_ = true;
-    handedOver_.notify_all();
+    gate_.shutdown();
 }
 
 } // namespace tb

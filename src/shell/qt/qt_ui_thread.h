@@ -1,12 +1,12 @@
 // The Qt event loop as the user-interface thread: queued hand-overs and QTimer-based timers.
 #pragma once
 
+#include "shell/hand_over_gate.h"
 #include "shell/ui_thread.h"
 
 #include <QObject>
 
-#include <condition_variable>
-#include <mutex>
+#include <functional>
 
 namespace tb {
 
@@ -24,9 +24,9 @@ public:
     void shutdown();
 
 private:
-    std::mutex mutex_;
-    std::condition_variable handedOver_;
-    bool shutDown_ = false;
+    void queue(std::function<void()> task);
+
+    HandOverGate gate_;
 };
 
 } // namespace tb

@@ -55,33 +55,21 @@ Win32UiThread::~Win32UiThread() {
     }
 }
 
-void Win32UiThread::post(std::function<void()> task) {
+void Win32UiThread::queue(std::function<void()> task) {
     std::lock_guard lock(mutex_);
-    if (shutDown_)
-        return;
     queue_.push_back(std::move(task));
     // One message per task: a task that opens a modal box runs the tasks after it, in order,
     // from the box's own message loop.
     PostMessageW(hwnd_, kRunQueued, 0, 0);
 }
 
+void Win32UiThread::post(std::function<void()> task) {
+    gate_.post(std::move(task), [this](std::function<void()> t) { queue(std::move(t)); });
+}
+
 bool Win32UiThread::invokeAndWait(std::function<void()> task) {
-    auto done = std::make_shared<bool>(false);
-    {
-        std::lock_guard lock(mutex_);
-        if (shutDown_)
-            return false;
-        queue_.push_back([this, done, t = std::move(task)] {
-            t();
-            std::lock_guard inner(mutex_);
-            *done = true;
-            handedOver_.notify_all();
-        });
-        PostMessageW(hwnd_, kRunQueued, 0, 0);
-    }
-    std::unique_lock lock(mutex_);
-    handedOver_.wait(lock, [&] { return *done || shutDown_; });
-    return *done;
+    return gate_.invokeAndWait(std::move(task),
+                               [this](std::function<void()> t) { queue(std::move(t)); });
 }
 
 std::unique_ptr<Timer> Win32UiThread::createTimer(std::function<void()> onTick) {
@@ -89,10 +77,9 @@ std::unique_ptr<Timer> Win32UiThread::createTimer(std::function<void()> onTick) 
 }
 
 void Win32UiThread::shutdown() {
+    gate_.shutdown();
     std::lock_guard lock(mutex_);
-    shutDown_ = true;
     queue_.clear();
-    handedOver_.notify_all();
 }
 
 void Win32UiThread::runQueued() {
