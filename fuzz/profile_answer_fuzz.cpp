@@ -1,10 +1,13 @@
 // The profile answer, any status and any body, through GetProfileData on the headless window,
-// and the picture its first image names, any bytes, through the JPEG decoder.
+// and the picture its first image names, any bytes, through the JPEG decoder and the
+// whole-stream walk that the Windows decoder runs before WIC sees a picture.
 // Input: the answer header of fuzz_input.h, two bytes (little-endian) with the length of the
 // profile's body, the body, and then the picture's bytes.
 #include "fuzz_input.h"
 #include "headless_window.h"
 
+#include "spotify/jpeg_decoder.h"
+#include "spotify/jpeg_stream.h"
 #include "spotify/rest_client.h"
 
 #include <stdexcept>
@@ -19,6 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view after = in.rest.substr(2);
     const std::string body(after.substr(0, bodySize));
     const std::string picture(after.substr(std::min(bodySize, after.size())));
+
+    try {
+        requireWholeJpegStream(reinterpret_cast<const std::uint8_t*>(picture.data()),
+                               picture.size());
+    } catch (const ImageError&) {
+        // Refused, as most inputs are.
+    }
 
     auto& w = fuzz::HeadlessWindow::get();
     const std::string profileUrl = "https://api.spotify.invalid/v1/me";

@@ -5,6 +5,7 @@
 // request runs in a multi handle taken from a small pool, and only connections are thrown away
 // after each request.
 #include "spotify/http_client.h"
+#include "spotify/http_header_lines.h"
 
 #include "common/ascii_case.h"
 #include "common/trim.h"
@@ -110,18 +111,10 @@ bool hasHeader(const HttpRequest& request, std::string_view name) {
     });
 }
 
-bool breaksLine(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
 // The request's headers exactly, in order: libcurl adds only Host and the body's length.
 void buildHeaders(const HttpRequest& request, HeaderList& list) {
     for (const auto& [name, value] : request.headers) {
-        if (name.empty() || breaksLine(name) || breaksLine(value) ||
-            name.find(':') != std::string::npos) {
-            throw TransportError("A request header is malformed: " +
-                                 (breaksLine(name) ? std::string("(unprintable)") : name));
-        }
+        requireSendableHeader(name, value);
         // "Name;" is libcurl's way of sending a header with an empty value.
         list.add(value.empty() ? name + ";" : name + ": " + value);
     }
@@ -181,19 +174,12 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     std::string_view line(data, bytes);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
-    auto& headers = exchange->response.headers;
     if (line.substr(0, 5) == "HTTP/") {
         // Each answer of a redirect chain, and each interim 1xx, starts over.
-        headers.clear();
+        exchange->response.headers.clear();
         exchange->response.body.clear();
-    } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
-        if (!headers.empty()) {
-            headers.back().second += ' ';
-            headers.back().second += trimBlanks(line);
-        }
-    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-        headers.emplace_back(std::string(line.substr(0, colon)),
-                             std::string(trimBlanks(line.substr(colon + 1))));
+    } else {
+        addHeaderLine(exchange->response.headers, line);
     }
     return bytes;
 }

@@ -4,6 +4,7 @@
 // Each request gets a session of its own: no connection and no cookie outlives the request,
 // and requests on several threads share nothing.
 #include "spotify/http_client.h"
+#include "spotify/http_header_lines.h"
 
 #include "common/trim.h"
 #include "common/utf.h"
@@ -130,37 +131,6 @@ std::string certificateCauseOfError(DWORD code) {
 // WinHTTP's own time-out, or the socket's, which some builds (Wine's) pass on as it is.
 bool isTimeOut(DWORD error) {
     return error == ERROR_WINHTTP_TIMEOUT || error == WSAETIMEDOUT;
-}
-
-bool breaksLine(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
-// The answer's head as WinHTTP keeps it: the status line, then one header a line.
-std::vector<std::pair<std::string, std::string>> parseHeaders(std::string_view raw) {
-    std::vector<std::pair<std::string, std::string>> headers;
-    bool statusLine = true;
-    while (!raw.empty()) {
-        const auto end = raw.find("\r\n");
-        std::string_view line = raw.substr(0, end);
-        raw = end == std::string_view::npos ? std::string_view() : raw.substr(end + 2);
-        if (statusLine) {
-            statusLine = false;
-            continue;
-        }
-        if (line.empty())
-            continue;
-        if (line.front() == ' ' || line.front() == '\t') {
-            if (!headers.empty()) {
-                headers.back().second += ' ';
-                headers.back().second += trimBlanks(line);
-            }
-        } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-            headers.emplace_back(std::string(line.substr(0, colon)),
-                                 std::string(trimBlanks(line.substr(colon + 1))));
-        }
-    }
-    return headers;
 }
 
 // The CA certificates of a PEM file, DER-encoded.
@@ -356,7 +326,7 @@ public:
 
         HttpResponse response;
         response.status = static_cast<int>(queryNumber(handle.h, WINHTTP_QUERY_STATUS_CODE));
-        response.headers = parseHeaders(headerBytes(rawHeaders(handle.h)));
+        response.headers = parseHeaderBlock(headerBytes(rawHeaders(handle.h)));
         readBody(handle.h, exchange, response);
         return response;
     }
@@ -402,11 +372,7 @@ private:
     // The request's headers exactly, in order.
     static void addHeaders(HINTERNET handle, const HttpRequest& request) {
         for (const auto& [name, value] : request.headers) {
-            if (name.empty() || breaksLine(name) || breaksLine(value) ||
-                name.find(':') != std::string::npos) {
-                throw TransportError("A request header is malformed: " +
-                                     (breaksLine(name) ? std::string("(unprintable)") : name));
-            }
+            requireSendableHeader(name, value);
             const std::wstring line = headerText(name + ": " + value);
             if (!WinHttpAddRequestHeaders(handle, line.c_str(), static_cast<DWORD>(line.size()),
                                           WINHTTP_ADDREQ_FLAG_ADD))

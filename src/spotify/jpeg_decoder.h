@@ -34,11 +34,6 @@ public:
 
 std::unique_ptr<JpegDecoder> makePlatformJpegDecoder();
 
-// Checks the platform decoders share.
-// Throws ImageError unless the data begins with the JPEG start-of-image marker, or when the frame
-// header among the leading segments declares a size over the limits. Run before the data reaches
-// a library, since some decoders allocate the whole picture as soon as they read its header.
-void checkJpegHeader(const std::uint8_t* data, std::size_t size);
 // Throws ImageError for an empty size or one over the limits.
 void requireJpegSizeWithinLimits(unsigned long long width, unsigned long long height);
 

@@ -1,5 +1,6 @@
 // JPEG decoding with libjpeg-turbo, through its libjpeg API.
 #include "spotify/jpeg_decoder.h"
+#include "spotify/jpeg_stream.h"
 
 // jpeglib.h expects FILE and size_t to be declared before it.
 #include <csetjmp>

@@ -1,10 +1,12 @@
 // Applying a language, choosing one, and dumping the current texts.
-#include "language_doubles.h"
 #include "localization/private_profile.h"
+#include "settings/registry_memory.h"
 #include "shell/frm_main.h"
 #include "shell/headless/headless_front_end.h"
 #include "shell/main_form_design.h"
 #include "support/form_access.h"
+#include "support/recording_profile.h"
+#include "support/recording_registry.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +16,10 @@
 namespace tb {
 namespace {
 
-using test::MemoryRegistry;
 using test::readBytes;
 using test::RecordingProfile;
+using test::RecordingRegistry;
+using test::RegistryCalls;
 using test::TempDir;
 using test::u16;
 using test::writeBytes;
@@ -49,18 +52,18 @@ struct LanguageForm {
         form = std::make_unique<TfrmMain>(fe.platform(), debug);
         if (!debug)
             form->model().remove("tabDebug");
-        auto registry = std::make_unique<MemoryRegistry>();
-        this->registry = registry.get();
-        TfrmMainAccess::setCfgManager(*form, std::move(registry));
+        TfrmMainAccess::setCfgManager(
+            *form, std::make_unique<RecordingRegistry>(
+                       std::make_unique<MemoryRegistry>(std::make_shared<Hive>()), registry));
     }
     const std::u16string& caption(const char* name) const {
         return form->model().get(name).caption;
     }
 
     RecordingProfile profile;
+    RegistryCalls registry;
     HeadlessFrontEnd fe;
     std::unique_ptr<TfrmMain> form;
-    MemoryRegistry* registry = nullptr;
 };
 
 // A language file that gives every key the text "<key>!".
@@ -190,12 +193,12 @@ TEST(ChooseLanguage, CloseUpAndExitStoreTheTextAndApplyItEveryTime) {
     EXPECT_EQ(f.caption("tabAbout"), u"") << "no choice applies en-US, missing here";
 
     const std::u16string key = u"Software\\Tunebeacon";
-    EXPECT_EQ(f.registry->writes, (std::vector<MemoryRegistry::Write>{{key, u"Language", u"de-DE"},
-                                                                      {key, u"Language", u"fr-FR"},
-                                                                      {key, u"Language", u"fr-FR"},
-                                                                      {key, u"Language", u""}}));
-    EXPECT_EQ(f.registry->opens, 4);
-    EXPECT_EQ(f.registry->closes, 4);
+    EXPECT_EQ(f.registry.writes, (std::vector<RegistryCalls::Write>{{key, u"Language", u"de-DE"},
+                                                                    {key, u"Language", u"fr-FR"},
+                                                                    {key, u"Language", u"fr-FR"},
+                                                                    {key, u"Language", u""}}));
+    EXPECT_EQ(f.registry.count("open"), 4);
+    EXPECT_EQ(f.registry.count("close"), 4);
     EXPECT_TRUE(f.fe.dialogs.shown.empty());
 }
 
@@ -203,13 +206,13 @@ TEST(ChooseLanguage, AFailedStoreIsReportedClosesTheKeyAndAppliesNothing) {
     TempDir dir;
     writeBytes(dir / "lang" / "de-DE.ini", "[frmMain]\r\ntabAbout=Info\r\n");
     LanguageForm f(false, dir.path());
-    f.registry->failWrites = true;
+    f.registry.failWrites = true;
     f.form->model().setItems("cbxLanguages", {u"de-DE"});
     f.form->model().setItemIndex("cbxLanguages", 0);
     f.form->raise("cbxLanguages", UiEvent::CloseUp);
     ASSERT_EQ(f.fe.dialogs.shown.size(), 1u);
     EXPECT_EQ(f.fe.dialogs.shown[0].text, u"Failed to set data for 'Language'");
-    EXPECT_EQ(f.registry->closes, 1);
+    EXPECT_EQ(f.registry.count("close"), 1);
     EXPECT_EQ(f.caption("tabAbout"), u"About");
 }
 

@@ -1,11 +1,12 @@
 // The list of languages: the folder search, ListFileDir's attribute rule and the start-up
 // block that fills cbxLanguages and selects the stored language.
-#include "language_doubles.h"
 #include "localization/directory_search.h"
 #include "localization/language_list.h"
 #include "shell/frm_main.h"
 #include "shell/headless/headless_front_end.h"
+#include "support/fake_directory_search.h"
 #include "support/form_access.h"
+#include "support/recording_profile.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "shell/frm_main.h"
 #include "shell/headless/headless_front_end.h"
 #include "support/form_access.h"
+#include "support/recording_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -23,62 +24,18 @@ namespace {
 constexpr char16_t kKey[] = u"HKEY_CURRENT_USER\\Software\\Tunebeacon";
 constexpr char16_t kRun[] = u"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-// Passes every call on and notes it, so tests see the order of the accesses and that every
-// opened key is closed again.
-class RecordingRegistry : public Registry {
-public:
-    RecordingRegistry(std::unique_ptr<Registry> inner, std::vector<std::string>& calls)
-        : inner_(std::move(inner)), calls_(calls) {}
-    bool OpenKey(const std::u16string& path, bool canCreate) override {
-        calls_.push_back("open " + toUtf8(path) + (canCreate ? " create" : ""));
-        return inner_->OpenKey(path, canCreate);
-    }
-    void CloseKey() override {
-        calls_.push_back("close");
-        inner_->CloseKey();
-    }
-    bool ValueExists(const std::u16string& name) override {
-        calls_.push_back("exists " + toUtf8(name));
-        return inner_->ValueExists(name);
-    }
-    std::int32_t ReadInteger(const std::u16string& name) override {
-        calls_.push_back("readint " + toUtf8(name));
-        return inner_->ReadInteger(name);
-    }
-    std::u16string ReadString(const std::u16string& name) override {
-        calls_.push_back("readstr " + toUtf8(name));
-        return inner_->ReadString(name);
-    }
-    void WriteInteger(const std::u16string& name, std::int32_t value) override {
-        calls_.push_back("writeint " + toUtf8(name) + " " + std::to_string(value));
-        inner_->WriteInteger(name, value);
-    }
-    void WriteString(const std::u16string& name, const std::u16string& value) override {
-        calls_.push_back("writestr " + toUtf8(name) + " " + toUtf8(value));
-        inner_->WriteString(name, value);
-    }
-    bool DeleteValue(const std::u16string& name) override {
-        calls_.push_back("delete " + toUtf8(name));
-        return inner_->DeleteValue(name);
-    }
-
-private:
-    std::unique_ptr<Registry> inner_;
-    std::vector<std::string>& calls_;
-};
-
 struct Window {
     HeadlessFrontEnd fe;
     std::unique_ptr<TfrmMain> form;
-    std::vector<std::string> calls;
+    test::RegistryCalls recorded;
 
     // A window made the way the program makes it, on the in-memory settings given.
     explicit Window(Hive settings = {}, bool record = false) {
         *fe.settings = std::move(settings);
         if (record)
             fe.setRegistryFactory([this](auto) {
-                return std::make_unique<RecordingRegistry>(
-                    std::make_unique<MemoryRegistry>(fe.settings), calls);
+                return std::make_unique<test::RecordingRegistry>(
+                    std::make_unique<MemoryRegistry>(fe.settings), recorded);
             });
         fe.setTitle(u"Tunebeacon by Marlowick");
     }
@@ -123,30 +80,30 @@ Hive complete(std::int32_t interval, std::int32_t externalAuth, std::int32_t sta
 TEST(SettingsLoad, FirstStartWritesTheFiveDefaultsInOrderAndGoesToTheTray) {
     Window w({}, true);
     w.create();
-    EXPECT_EQ(w.calls, (std::vector<std::string>{
-                           "open Software\\Microsoft\\Windows\\CurrentVersion\\Run create",
-                           "exists Tunebeacon",
-                           "close",
-                           "open Software\\Tunebeacon create",
-                           "exists PoolInterval",
-                           "writeint PoolInterval 500",
-                           "exists ExternalAuth",
-                           "writeint ExternalAuth 1000",
-                           "exists StartMinimized",
-                           "writeint StartMinimized 1",
-                           "exists ShowBalloonHint",
-                           "writeint ShowBalloonHint 1",
-                           "exists Language",
-                           "writestr Language en-US",
-                           "readint PoolInterval",
-                           "readint PoolInterval",
-                           "readint ExternalAuth",
-                           "readint StartMinimized",
-                           "readint ShowBalloonHint",
-                           "readstr Language",
-                           "readint StartMinimized",
-                           "close",
-                       }));
+    EXPECT_EQ(w.recorded.calls, (std::vector<std::string>{
+                                    "open Software\\Microsoft\\Windows\\CurrentVersion\\Run create",
+                                    "exists Tunebeacon",
+                                    "close",
+                                    "open Software\\Tunebeacon create",
+                                    "exists PoolInterval",
+                                    "writeint PoolInterval 500",
+                                    "exists ExternalAuth",
+                                    "writeint ExternalAuth 1000",
+                                    "exists StartMinimized",
+                                    "writeint StartMinimized 1",
+                                    "exists ShowBalloonHint",
+                                    "writeint ShowBalloonHint 1",
+                                    "exists Language",
+                                    "writestr Language en-US",
+                                    "readint PoolInterval",
+                                    "readint PoolInterval",
+                                    "readint ExternalAuth",
+                                    "readint StartMinimized",
+                                    "readint ShowBalloonHint",
+                                    "readstr Language",
+                                    "readint StartMinimized",
+                                    "close",
+                                }));
     EXPECT_EQ(w.key(), complete(500, 1000, 1, 1).keys()[0]);
     EXPECT_EQ(w.get("edtPoolInterval").text, u"500");
     EXPECT_EQ(w.form->UpdateTimer().interval(), 500u);
@@ -245,7 +202,7 @@ TEST(SettingsLoad, AValueOfTheWrongTypeStopsTheCreationWithTheKeyClosed) {
         Window w(std::move(hive), true);
         w.create();
         EXPECT_EQ(w.errors(), std::vector<std::u16string>{c.shown}) << "no full stop after a quote";
-        EXPECT_EQ(w.calls.back(), "close");
+        EXPECT_EQ(w.recorded.calls.back(), "close");
         const auto& log = w.form->model().get("memDebug").lines;
         EXPECT_EQ(log.back(), u"Loading Config") << "the steps after the load are skipped";
         // The handlers work as usual afterwards.
@@ -330,7 +287,7 @@ TEST(SettingsPage, PastedTextThatIsNoNumberIsRefusedAndNothingStored) {
     w.create();
     for (std::u16string pasted :
          {u"12a", u" 5", u"5 ", u"1e3", u"2147483648", u"-2147483649", u"-", u"+", u"٣", u"$1F"}) {
-        w.calls.clear();
+        w.recorded.calls.clear();
         w.fe.dialogs.shown.clear();
         w.form->model().setText("edtPoolInterval", pasted);
         w.exit("edtPoolInterval");
@@ -339,7 +296,7 @@ TEST(SettingsPage, PastedTextThatIsNoNumberIsRefusedAndNothingStored) {
             << toUtf8(pasted);
         EXPECT_EQ(w.integer(u"PoolInterval"), 500);
         EXPECT_EQ(w.form->UpdateTimer().interval(), 500u);
-        EXPECT_EQ(w.calls.back(), "close");
+        EXPECT_EQ(w.recorded.calls.back(), "close");
     }
     w.form->model().setText("edtPoolInterval", u"+42");
     w.exit("edtPoolInterval");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "spotify/jpeg_decoder.h"
+#include "spotify/jpeg_stream.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>

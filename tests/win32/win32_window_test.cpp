@@ -10,42 +10,23 @@
 #include "shell/win32/win32_pictures.h"
 #include "shell/win32/win32_text.h"
 #include "spotify/configuration.h"
+#include "support/under_wine.h"
 
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-
-int failures = 0;
-
-void check(bool ok, const char* what, int line) {
-    if (ok)
-        return;
-    ++failures;
-    std::fprintf(stderr, "win32_window_test:%d: FAILED: %s\n", line, what);
-}
-#define CHECK(cond) check((cond), #cond, __LINE__)
-
-// One line per group of checks.
-class Group {
-public:
-    explicit Group(const char* name) : name_(name), before_(failures) {}
-    ~Group() { std::printf("%s: %s\n", failures == before_ ? "ok" : "FAILED", name_); }
-
-private:
-    const char* name_;
-    int before_;
-};
 
 void pump(tb::Win32MainWindow* window) {
     MSG msg;
@@ -172,12 +153,12 @@ private:
     }
 
     void identity() {
-        Group group("the executable's identity and built-in pictures");
+        SCOPED_TRACE("the executable's identity and built-in pictures");
         wchar_t path[MAX_PATH];
         GetModuleFileNameW(nullptr, path, MAX_PATH);
         std::vector<unsigned char> info(GetFileVersionInfoSizeW(path, nullptr));
-        CHECK(!info.empty() &&
-              GetFileVersionInfoW(path, 0, static_cast<DWORD>(info.size()), info.data()));
+        EXPECT_TRUE(!info.empty() &&
+                    GetFileVersionInfoW(path, 0, static_cast<DWORD>(info.size()), info.data()));
         auto value = [&](const wchar_t* name) {
             const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
             wchar_t* text = nullptr;
@@ -188,26 +169,28 @@ private:
                        ? std::wstring(text)
                        : std::wstring();
         };
-        CHECK(value(L"FileVersion") == L"1.2.1.7" && value(L"ProductVersion") == L"1.2.1.7");
-        CHECK(value(L"ProductName") == L"Tunebeacon" && value(L"InternalName") == L"Tunebeacon");
-        CHECK(value(L"OriginalFilename") == L"Tunebeacon.exe");
-        CHECK(value(L"FileDescription").find(L"Now Playing") != std::wstring::npos);
+        EXPECT_TRUE(value(L"FileVersion") == L"1.2.1.7" && value(L"ProductVersion") == L"1.2.1.7");
+        EXPECT_TRUE(value(L"ProductName") == L"Tunebeacon" &&
+                    value(L"InternalName") == L"Tunebeacon");
+        EXPECT_TRUE(value(L"OriginalFilename") == L"Tunebeacon.exe");
+        EXPECT_TRUE(value(L"FileDescription").find(L"Now Playing") != std::wstring::npos);
         VS_FIXEDFILEINFO* fixed = nullptr;
         UINT length = 0;
-        CHECK(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) &&
-              fixed->dwFileVersionMS == MAKELONG(2, 1) && fixed->dwFileVersionLS == MAKELONG(7, 1));
+        EXPECT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) &&
+                    fixed->dwFileVersionMS == MAKELONG(2, 1) &&
+                    fixed->dwFileVersionLS == MAKELONG(7, 1));
         const auto logo = tb::loadBuiltInPicture("logo");
         const auto placeholder = tb::loadBuiltInPicture("placeholder");
-        CHECK(logo && logo->width == 256 && logo->height == 256);
-        CHECK(placeholder && placeholder->width == 128 && placeholder->height == 128);
-        CHECK(LoadImageW(GetModuleHandleW(nullptr), L"TB_ICON", IMAGE_ICON, 256, 256, 0));
+        EXPECT_TRUE(logo && logo->width == 256 && logo->height == 256);
+        EXPECT_TRUE(placeholder && placeholder->width == 128 && placeholder->height == 128);
+        EXPECT_TRUE(LoadImageW(GetModuleHandleW(nullptr), L"TB_ICON", IMAGE_ICON, 256, 256, 0));
     }
 
     void layout() {
-        Group group("controls at their places");
+        SCOPED_TRACE("controls at their places");
         RECT client;
         GetClientRect(window_.hwnd(), &client);
-        CHECK(client.right == s(tb::kClientWidth) && client.bottom == s(tb::kClientHeight));
+        EXPECT_TRUE(client.right == s(tb::kClientWidth) && client.bottom == s(tb::kClientHeight));
         // Left, top, width, height within the page or panel; 0 for a size set by the text.
         struct Place {
             const char* name;
@@ -242,49 +225,49 @@ private:
         for (const auto& p : places) {
             HWND w = control(p.name);
             if (!w) {
-                check(false, p.name, __LINE__);
+                ADD_FAILURE() << p.name << " is missing";
                 continue;
             }
             const RECT r = placeOf(w);
             const bool ok = r.left == s(p.left) && r.top == s(p.top) &&
                             (!p.width || r.right - r.left == s(p.width)) &&
                             (!p.height || r.bottom - r.top == s(p.height));
-            if (!ok)
-                std::fprintf(stderr, "%s at %ld,%ld %ldx%ld\n", p.name, r.left, r.top,
-                             r.right - r.left, r.bottom - r.top);
-            check(ok, p.name, __LINE__);
+            EXPECT_TRUE(ok) << p.name << " at " << r.left << "," << r.top << " " << r.right - r.left
+                            << "x" << r.bottom - r.top;
         }
         // The debug page: a panel across the top, the log filling the rest.
         RECT page;
         GetClientRect(control("tabDebug"), &page);
         const RECT panel = placeOf(control("Panel1"));
         const RECT log = placeOf(control("memDebug"));
-        CHECK(panel.top == 0 && panel.right - panel.left == page.right && panel.bottom == s(113));
-        CHECK(log.top == panel.bottom && log.bottom == page.bottom);
+        EXPECT_TRUE(panel.top == 0 && panel.right - panel.left == page.right &&
+                    panel.bottom == s(113));
+        EXPECT_TRUE(log.top == panel.bottom && log.bottom == page.bottom);
     }
 
     void pages() {
-        Group group("pages and the debug log");
+        SCOPED_TRACE("pages and the debug log");
         HWND tabs = control("PageControl1");
-        CHECK(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0) == 5);
-        CHECK(SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 3); // About at start
-        CHECK(IsWindowVisible(control("tabAbout")) && !IsWindowVisible(control("tabAuth")));
+        EXPECT_TRUE(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0) == 5);
+        EXPECT_TRUE(SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 3); // About at start
+        EXPECT_TRUE(IsWindowVisible(control("tabAbout")) && !IsWindowVisible(control("tabAuth")));
         // No tab is hidden behind the control's scroll arrows.
         HWND arrows = FindWindowExW(tabs, nullptr, UPDOWN_CLASSW, nullptr);
-        CHECK(!arrows || !IsWindowVisible(arrows));
+        EXPECT_TRUE(!arrows || !IsWindowVisible(arrows));
         model_.setActivePage(0);
         pump(&window_);
-        CHECK(SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 0);
-        CHECK(IsWindowVisible(control("tabAuth")) && !IsWindowVisible(control("tabAbout")));
+        EXPECT_TRUE(SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 0);
+        EXPECT_TRUE(IsWindowVisible(control("tabAuth")) && !IsWindowVisible(control("tabAbout")));
         // Without a browser engine the page says where the sign-in page went, or how to get
         // one; either way it is not empty.
-        CHECK(!windowText(control("WebBrowser1")).empty());
-        CHECK(windowText(control("memDebug")) ==
-              u"Initialization\r\nLoading Config\r\nStarting Redirect Interface\r\nExecuting Auth");
+        EXPECT_TRUE(!windowText(control("WebBrowser1")).empty());
+        EXPECT_TRUE(
+            windowText(control("memDebug")) ==
+            u"Initialization\r\nLoading Config\r\nStarting Redirect Interface\r\nExecuting Auth");
     }
 
     void focusLeaving() {
-        Group group("leaving a control stores its setting");
+        SCOPED_TRACE("leaving a control stores its setting");
         model_.setActivePage(2);
         SetForegroundWindow(window_.hwnd());
         pump(&window_);
@@ -293,18 +276,18 @@ private:
         SetFocus(minimized);
         SendMessageW(minimized, BM_CLICK, 0, 0);
         pump(&window_);
-        CHECK(model_.get("chkStartMinimized").checked);
-        CHECK(stored(u"StartMinimized") == 0); // stored only when the focus leaves
+        EXPECT_TRUE(model_.get("chkStartMinimized").checked);
+        EXPECT_TRUE(stored(u"StartMinimized") == 0); // stored only when the focus leaves
         SetFocus(balloon);
         pump(&window_);
-        CHECK(stored(u"StartMinimized") == 1);
+        EXPECT_TRUE(stored(u"StartMinimized") == 1);
 
         // The focus leaving the window as a whole is no exit.
         const std::int32_t before = stored(u"ShowBalloonHint");
         SendMessageW(balloon, BM_CLICK, 0, 0);
         SetFocus(nullptr);
         pump(&window_);
-        CHECK(stored(u"ShowBalloonHint") == before);
+        EXPECT_TRUE(stored(u"ShowBalloonHint") == before);
         SetFocus(balloon);
         SendMessageW(balloon, BM_CLICK, 0, 0); // back to checked, for the balloon below
         pump(&window_);
@@ -315,14 +298,14 @@ private:
         SetWindowTextW(interval, L"1234");
         SetFocus(control("cbxLanguages"));
         pump(&window_);
-        CHECK(stored(u"PoolInterval") == 1234);
-        CHECK(form_.UpdateTimer().interval() == 1234);
+        EXPECT_TRUE(stored(u"PoolInterval") == 1234);
+        EXPECT_TRUE(form_.UpdateTimer().interval() == 1234);
         // Digits only from the keyboard.
-        CHECK((GetWindowLongW(interval, GWL_STYLE) & ES_NUMBER) != 0);
+        EXPECT_TRUE((GetWindowLongW(interval, GWL_STYLE) & ES_NUMBER) != 0);
     }
 
     void customNowPlaying() {
-        Group group("Custom Now Playing through the window reaches the messenger");
+        SCOPED_TRACE("Custom Now Playing through the window reaches the messenger");
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = messengerProc;
@@ -360,20 +343,20 @@ private:
             SendMessageW(control("btnCustomNP"), BM_CLICK, 0, 0);
             user.join();
             pump(&window_);
-            CHECK(answered);
-            CHECK(received.size() == c.messages);
+            EXPECT_TRUE(answered);
+            EXPECT_TRUE(received.size() == c.messages);
             if (c.messages && !received.empty()) {
-                CHECK(received[0].id == 1351 && received[0].data.size() == 256);
+                EXPECT_TRUE(received[0].id == 1351 && received[0].data.size() == 256);
                 const std::u16string text = textOf(received[0]);
-                CHECK(text.find(u"Some Artist") != std::u16string::npos &&
-                      text.find(u"Some Title") != std::u16string::npos);
+                EXPECT_TRUE(text.find(u"Some Artist") != std::u16string::npos &&
+                            text.find(u"Some Title") != std::u16string::npos);
             }
         }
         DestroyWindow(messenger);
     }
 
     void pictures() {
-        Group group("a picture from the model is drawn in its colours");
+        SCOPED_TRACE("a picture from the model is drawn in its colours");
         model_.setActivePage(1);
         auto red = std::make_shared<tb::Bitmap>();
         red->width = red->height = 64;
@@ -386,18 +369,18 @@ private:
         HDC dc = GetDC(picture);
         const COLORREF shown = GetPixel(dc, s(20), s(20));
         ReleaseDC(picture, dc);
-        CHECK(shown == RGB(255, 0, 0));
+        EXPECT_TRUE(shown == RGB(255, 0, 0));
     }
 
     void languageList() {
-        Group group("choosing a language in the list applies it when the list closes");
+        SCOPED_TRACE("choosing a language in the list applies it when the list closes");
         model_.setActivePage(2);
         SetForegroundWindow(window_.hwnd());
         pump(&window_);
         HWND list = control("cbxLanguages");
         const auto& items = model_.get("cbxLanguages").items;
         const auto german = std::find(items.begin(), items.end(), u"de-DE");
-        CHECK(german != items.end());
+        EXPECT_TRUE(german != items.end());
         if (german == items.end())
             return;
         SetFocus(list);
@@ -405,40 +388,40 @@ private:
         SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(german - items.begin()), 0);
         SendMessageW(list, CB_SHOWDROPDOWN, FALSE, 0);
         pump(&window_);
-        CHECK(model_.comboText("cbxLanguages") == u"de-DE");
+        EXPECT_TRUE(model_.comboText("cbxLanguages") == u"de-DE");
         wchar_t caption[64] = {};
         TCITEMW item{};
         item.mask = TCIF_TEXT;
         item.pszText = caption;
         item.cchTextMax = 64;
         SendMessageW(control("PageControl1"), TCM_GETITEMW, 2, reinterpret_cast<LPARAM>(&item));
-        CHECK(std::wstring(caption) == L"Optionen");
-        CHECK(windowText(control("chkStartMinimized")) != u"Start Minimized");
+        EXPECT_TRUE(std::wstring(caption) == L"Optionen");
+        EXPECT_TRUE(windowText(control("chkStartMinimized")) != u"Start Minimized");
     }
 
     void closing() {
-        Group group("closing hides to the tray");
+        SCOPED_TRACE("closing hides to the tray");
         tb::Win32Tray& tray = frontEnd_.tray();
-        CHECK(tray.lastResult()); // the icon was added
+        EXPECT_TRUE(tray.lastResult()); // the icon was added
         HWND main = window_.hwnd();
-        CHECK(IsWindowVisible(main));
+        EXPECT_TRUE(IsWindowVisible(main));
         SendMessageW(main, WM_CLOSE, 0, 0);
         pump(&window_);
-        CHECK(!IsWindowVisible(main) && IsWindow(main));
-        CHECK(tray.lastResult()); // the balloon went to the shell
+        EXPECT_TRUE(!IsWindowVisible(main) && IsWindow(main));
+        EXPECT_TRUE(tray.lastResult()); // the balloon went to the shell
 
         // A double click on the icon brings the window back; the session's query before a
         // log-off is refused and hides it again.
         SendMessageW(tray.window(), tb::kTrayCallbackMessage, 1, WM_LBUTTONDBLCLK);
         pump(&window_);
-        CHECK(IsWindowVisible(main));
-        CHECK(SendMessageW(main, WM_QUERYENDSESSION, 0, 0) == FALSE);
+        EXPECT_TRUE(IsWindowVisible(main));
+        EXPECT_TRUE(SendMessageW(main, WM_QUERYENDSESSION, 0, 0) == FALSE);
         pump(&window_);
-        CHECK(!IsWindowVisible(main));
+        EXPECT_TRUE(!IsWindowVisible(main));
     }
 
     void quit() {
-        Group group("Quit asks first");
+        SCOPED_TRACE("Quit asks first");
         // Quit, answered No, keeps the program; answered Yes, it ends the message loop.
         for (const int answer : {IDNO, IDYES}) {
             std::atomic<bool> asked{false};
@@ -451,10 +434,10 @@ private:
             });
             form_.Quit1Click();
             user.join();
-            CHECK(asked);
+            EXPECT_TRUE(asked);
             MSG msg;
             const bool ending = PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
-            CHECK(ending == (answer == IDYES));
+            EXPECT_TRUE(ending == (answer == IDYES));
         }
     }
 
@@ -466,24 +449,15 @@ private:
     int dpi_ = 96;
 };
 
-bool underWine() {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-
 } // namespace
 
-int main() {
+TEST(Win32Window, BuiltAndDrivenThroughItsControlsAndMessages) {
     // The settings are in memory; still, the program's window is driven here as a user
     // would, which only a throw-away session should see.
-    if (!underWine() && !std::getenv("TUNEBEACON_WINDOW_TEST_ANYWHERE")) {
-        std::puts("skipped: runs under Wine only");
-        return 77;
-    }
-    if (underWine() && !std::getenv("DISPLAY")) {
-        std::puts("skipped: Wine needs a display (DISPLAY) for the window");
-        return 77;
-    }
+    if (!tb::test::underWine() && !std::getenv("TUNEBEACON_WINDOW_TEST_ANYWHERE"))
+        GTEST_SKIP() << "runs under Wine only";
+    if (tb::test::underWine() && !std::getenv("DISPLAY"))
+        GTEST_SKIP() << "Wine needs a display (DISPLAY) for the window";
     auto hive = std::make_shared<tb::Hive>();
     {
         tb::MemoryRegistry registry(hive);
@@ -498,19 +472,15 @@ int main() {
         p.spotify = std::make_shared<const tb::SpotifyConfiguration>();
     });
     frontEnd.initialize();
-    CHECK(frontEnd.trySetStyle(u"Luna"));
+    EXPECT_TRUE(frontEnd.trySetStyle(u"Luna"));
     frontEnd.setTitle(tb::kApplicationTitle);
-    {
-        tb::TfrmMain form(frontEnd.platform(), true);
-        frontEnd.attach(form);
-        form.FormCreate();
-        WindowTest test(frontEnd, form, hive);
-        frontEnd.platform().ui->post([&] {
-            test.run();
-            frontEnd.terminate(); // ends the loop also when Quit did not
-        });
-        frontEnd.run();
-    }
-    std::printf("%s\n", failures ? "FAILED" : "passed");
-    return failures ? 1 : 0;
+    tb::TfrmMain form(frontEnd.platform(), true);
+    frontEnd.attach(form);
+    form.FormCreate();
+    WindowTest test(frontEnd, form, hive);
+    frontEnd.platform().ui->post([&] {
+        test.run();
+        frontEnd.terminate(); // ends the loop also when Quit did not
+    });
+    frontEnd.run();
 }

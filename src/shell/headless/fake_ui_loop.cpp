@@ -1,11 +1,14 @@
 #include "shell/headless/fake_ui_loop.h"
 
+#include "shell/platform_timer.h"
+
 #include <algorithm>
 #include <memory>
 
 namespace tb {
 
-class FakeUiLoop::FakeTimer : public Timer {
+// The fake clock's timer: due at a time of the clock while it runs.
+class FakeUiLoop::FakeTimer : public PlatformTimer {
 public:
     FakeTimer(FakeUiLoop& loop, std::function<void()> onTick)
         : loop_(loop), onTick_(std::move(onTick)) {
@@ -15,32 +18,19 @@ public:
         auto& t = loop_.timers_;
         t.erase(std::remove(t.begin(), t.end(), this), t.end());
     }
-    void setInterval(std::uint32_t ms) override {
-        if (ms == interval_)
-            return;
-        interval_ = ms;
-        due_ = loop_.now_ + ms;
-    }
-    std::uint32_t interval() const override { return interval_; }
-    void setEnabled(bool enabled) override {
-        if (enabled && !enabled_)
-            due_ = loop_.now_ + interval_;
-        enabled_ = enabled;
-    }
-    bool enabled() const override { return enabled_; }
 
-    bool armed() const { return enabled_ && interval_ > 0; }
     std::uint64_t due() const { return due_; }
     void fire() {
-        due_ += interval_;
+        due_ += interval();
         onTick_();
     }
 
 private:
+    void arm(std::uint32_t ms) override { due_ = loop_.now_ + ms; }
+    void disarm() override {}
+
     FakeUiLoop& loop_;
     std::function<void()> onTick_;
-    std::uint32_t interval_ = 1000;
-    bool enabled_ = false;
     std::uint64_t due_ = 0;
 };
 
@@ -50,35 +40,21 @@ FakeUiLoop::~FakeUiLoop() {
     shutdown();
 }
 
-void FakeUiLoop::post(std::function<void()> task) {
+void FakeUiLoop::queue(std::function<void()> task) {
     {
         std::lock_guard lock(mutex_);
-        if (shutDown_)
-            return;
         tasks_.push_back(std::move(task));
     }
     arrived_.notify_all();
 }
 
+void FakeUiLoop::post(std::function<void()> task) {
+    gate_.post(std::move(task), [this](std::function<void()> t) { queue(std::move(t)); });
+}
+
 bool FakeUiLoop::invokeAndWait(std::function<void()> task) {
-    struct Handover {
-        bool done = false;
-    };
-    auto handover = std::make_shared<Handover>();
-    {
-        std::lock_guard lock(mutex_);
-        if (shutDown_)
-            return false;
-        tasks_.push_back([this, handover, task = std::move(task)] {
-            task();
-            std::lock_guard inner(mutex_);
-            handover->done = true;
-        });
-    }
-    arrived_.notify_all();
-    std::unique_lock lock(mutex_);
-    arrived_.wait(lock, [&] { return handover->done || shutDown_; });
-    return handover->done;
+    return gate_.invokeAndWait(std::move(task),
+                               [this](std::function<void()> t) { queue(std::move(t)); });
 }
 
 std::unique_ptr<Timer> FakeUiLoop::createTimer(std::function<void()> onTick) {
@@ -125,7 +101,7 @@ void FakeUiLoop::advance(std::uint32_t ms) {
     for (;;) {
         FakeTimer* next = nullptr;
         for (auto* t : timers_)
-            if (t->armed() && t->due() <= target && (!next || t->due() < next->due()))
+            if (t->ticking() && t->due() <= target && (!next || t->due() < next->due()))
                 next = t;
         if (!next)
             break;
@@ -137,9 +113,9 @@ void FakeUiLoop::advance(std::uint32_t ms) {
 }
 
 void FakeUiLoop::shutdown() {
+    gate_.shutdown();
     {
         std::lock_guard lock(mutex_);
-        shutDown_ = true;
         tasks_.clear();
     }
     arrived_.notify_all();

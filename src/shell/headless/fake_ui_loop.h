@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/ui_thread.h"
+#include "shell/hand_over_gate.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -39,11 +40,12 @@ private:
     friend class FakeTimer;
 
     std::function<void()> takeTask();
+    void queue(std::function<void()> task);
 
+    HandOverGate gate_;
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<std::function<void()>> tasks_;
-    bool shutDown_ = false;
     std::uint64_t now_ = 0;
     std::vector<FakeTimer*> timers_;
 };

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "common/ui_thread.h"
+#include "shell/hand_over_gate.h"
 
 #include <QObject>
 
-#include <condition_variable>
-#include <mutex>
+#include <functional>
 
 namespace tb {
 
@@ -24,9 +24,9 @@ public:
     void shutdown();
 
 private:
-    std::mutex mutex_;
-    std::condition_variable handedOver_;
-    bool shutDown_ = false;
+    void queue(std::function<void()> task);
+
+    HandOverGate gate_;
 };
 
 } // namespace tb

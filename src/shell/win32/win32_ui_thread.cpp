@@ -1,5 +1,7 @@
 #include "shell/win32/win32_ui_thread.h"
 
+#include "shell/platform_timer.h"
+
 namespace tb {
 
 namespace {
@@ -9,9 +11,8 @@ constexpr wchar_t kWindowClass[] = L"TunebeaconUiThread";
 
 } // namespace
 
-// TTimer semantics on a SetTimer timer: an enabled timer with interval 0 stays enabled but
-// never ticks; setting the timer again restarts its count.
-class Win32UiThread::Win32Timer : public Timer {
+// Setting a SetTimer timer again starts its count again.
+class Win32UiThread::Win32Timer : public PlatformTimer {
 public:
     Win32Timer(Win32UiThread& owner, UINT_PTR id, std::function<void()> onTick)
         : owner_(owner), id_(id), onTick_(std::move(onTick)) {
@@ -21,36 +22,16 @@ public:
         KillTimer(owner_.hwnd_, id_);
         owner_.timers_.erase(id_);
     }
-    void setInterval(std::uint32_t ms) override {
-        if (ms == interval_)
-            return;
-        interval_ = ms;
-        apply();
-    }
-    std::uint32_t interval() const override { return interval_; }
-    void setEnabled(bool enabled) override {
-        if (enabled == enabled_)
-            return;
-        enabled_ = enabled;
-        apply();
-    }
-    bool enabled() const override { return enabled_; }
     void tick() { onTick_(); }
 
 private:
-    void apply() {
-        // Longer intervals than the system's maximum are clamped by SetTimer itself.
-        if (enabled_ && interval_ > 0)
-            SetTimer(owner_.hwnd_, id_, interval_, nullptr);
-        else
-            KillTimer(owner_.hwnd_, id_);
-    }
+    // Longer intervals than the system's maximum are clamped by SetTimer itself.
+    void arm(std::uint32_t ms) override { SetTimer(owner_.hwnd_, id_, ms, nullptr); }
+    void disarm() override { KillTimer(owner_.hwnd_, id_); }
 
     Win32UiThread& owner_;
     UINT_PTR id_;
     std::function<void()> onTick_;
-    std::uint32_t interval_ = 1000;
-    bool enabled_ = false;
 };
 
 Win32UiThread::Win32UiThread() {
@@ -74,33 +55,21 @@ Win32UiThread::~Win32UiThread() {
     }
 }
 
-void Win32UiThread::post(std::function<void()> task) {
+void Win32UiThread::queue(std::function<void()> task) {
     std::lock_guard lock(mutex_);
-    if (shutDown_)
-        return;
     queue_.push_back(std::move(task));
     // One message per task: a task that opens a modal box runs the tasks after it, in order,
     // from the box's own message loop.
     PostMessageW(hwnd_, kRunQueued, 0, 0);
 }
 
+void Win32UiThread::post(std::function<void()> task) {
+    gate_.post(std::move(task), [this](std::function<void()> t) { queue(std::move(t)); });
+}
+
 bool Win32UiThread::invokeAndWait(std::function<void()> task) {
-    auto done = std::make_shared<bool>(false);
-    {
-        std::lock_guard lock(mutex_);
-        if (shutDown_)
-            return false;
-        queue_.push_back([this, done, t = std::move(task)] {
-            t();
-            std::lock_guard inner(mutex_);
-            *done = true;
-            handedOver_.notify_all();
-        });
-        PostMessageW(hwnd_, kRunQueued, 0, 0);
-    }
-    std::unique_lock lock(mutex_);
-    handedOver_.wait(lock, [&] { return *done || shutDown_; });
-    return *done;
+    return gate_.invokeAndWait(std::move(task),
+                               [this](std::function<void()> t) { queue(std::move(t)); });
 }
 
 std::unique_ptr<Timer> Win32UiThread::createTimer(std::function<void()> onTick) {
@@ -108,10 +77,9 @@ std::unique_ptr<Timer> Win32UiThread::createTimer(std::function<void()> onTick) 
 }
 
 void Win32UiThread::shutdown() {
+    gate_.shutdown();
     std::lock_guard lock(mutex_);
-    shutDown_ = true;
     queue_.clear();
-    handedOver_.notify_all();
 }
 
 void Win32UiThread::runQueued() {

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "common/ui_thread.h"
+#include "shell/hand_over_gate.h"
 
 #include <windows.h>
 
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -32,13 +32,13 @@ public:
 private:
     class Win32Timer;
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void queue(std::function<void()> task);
     void runQueued();
 
     HWND hwnd_ = nullptr;
-    std::mutex mutex_;
-    std::condition_variable handedOver_;
+    HandOverGate gate_;
+    std::mutex mutex_; // guards queue_
     std::deque<std::function<void()>> queue_;
-    bool shutDown_ = false;
     // Timers by their id; touched on the user-interface thread only.
     std::map<UINT_PTR, Win32Timer*> timers_;
     UINT_PTR nextTimerId_ = 1;
