@@ -66,7 +66,6 @@ HeadlessFrontEnd::HeadlessFrontEnd()
     platform_.tray = &tray;
     platform_.privateProfile = privateProfile_.get();
     platform_.directorySearch = directorySearch_.get();
-    platform_.debugEcho = [this](const std::u16string& line) { echoedDebugLines.push_back(line); };
 }
 
 void HeadlessFrontEnd::attach(TfrmMain& form) {

@@ -99,8 +99,6 @@ public:
     std::u16string styleAvailable = u"Luna";
     bool terminated = false; // the event loop was ended
     int closeRequests = 0;   // posted close requests handled
-    // Every debug line as the window echoes it (the terminal, in the programs).
-    std::vector<std::u16string> echoedDebugLines;
     // Called by run() with the created window, before the loop is left; the test's body.
     std::function<void(TfrmMain&)> whileRunning;
 
@@ -116,6 +114,10 @@ public:
     // Real sockets for the sign-in redirect instead of the fake; `listener` stays empty then.
     void useRedirectListeners(std::function<std::unique_ptr<RedirectListener>()> make) {
         platform_.makeRedirectListener = std::move(make);
+    }
+    // Where the debug log's lines are echoed (the programs: the terminal); none at first.
+    void useDebugEcho(std::function<void(const std::u16string&)> echo) {
+        platform_.debugEcho = std::move(echo);
     }
 
     // The settings the window's accessor works on: in memory, so no test reaches a real settings

@@ -173,8 +173,6 @@ HWND Win32MainWindow::hostWindow(const std::string& host) const {
 }
 
 void Win32MainWindow::createControl(const Component& c) {
-    if (c.kind == Kind::PopupMenu || c.kind == Kind::MenuItem)
-        return; // the tray draws the menu
     HWND parent = hostWindow(hostOf(model_, c));
     if (!parent)
         return;
@@ -245,7 +243,7 @@ void Win32MainWindow::createControl(const Component& c) {
         break;
     case Kind::PopupMenu:
     case Kind::MenuItem:
-        return;
+        return; // the tray draws the menu
     }
     if (focusable(c.kind))
         SetWindowSubclass(w, focusWatch, 1, reinterpret_cast<DWORD_PTR>(this));
