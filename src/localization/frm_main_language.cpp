@@ -98,10 +98,8 @@ void TfrmMain::SetLanguage(const std::u16string& languageFile) {
         model_.setCaption("Show1", show);
     if (model_.contains("Quit1"))
         model_.setCaption("Quit1", quit);
-    if (platform_.tray) {
-        platform_.tray->setShowCaption(show);
-        platform_.tray->setQuitCaption(quit);
-    }
+    platform_.tray->setShowCaption(show);
+    platform_.tray->setQuitCaption(quit);
 
     // The Authenticate page's notes; a file without them keeps the page readable in English.
     signInTexts_ = SignInTexts{};

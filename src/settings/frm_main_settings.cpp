@@ -2,8 +2,6 @@
 #include "common/app_error.h"
 #include "settings/integer_text.h"
 #include "settings/registry.h"
-#include "settings/registry_hive_file.h"
-#include "settings/registry_memory.h"
 #include "shell/frm_main.h"
 #include "shell/window_host.h"
 
@@ -19,10 +17,7 @@ constexpr char16_t kLanguage[] = u"Language";
 
 void TfrmMain::CreateConfigManager() {
     auto report = [this](const std::u16string& message) { ReportError(message); };
-    if (platform_.makeRegistry)
-        cfgManager = platform_.makeRegistry(report);
-    else // a platform that keeps no settings still runs, on values that last for this run
-        cfgManager = std::make_unique<MemoryRegistry>(std::make_shared<Hive>());
+    cfgManager = platform_.makeRegistry(report);
 }
 
 void TfrmMain::LoadSettings() {

@@ -51,6 +51,9 @@ struct Component {
     int tabOrder = -1;
     bool readOnly = false;
     bool digitsOnly = false;
+    int padding = 0; // room kept free inside the edges, around the caption
+    // An image box's picture fills the box; otherwise it only shrinks to fit, in proportion.
+    bool stretch = false;
     std::string resource;                 // built-in picture of an image box
     std::shared_ptr<const Bitmap> bitmap; // picture that replaced the built-in one
 };

@@ -4,6 +4,7 @@
 #include "settings/registry.h"
 #include "shell/dialogs.h"
 #include "shell/main_form_design.h"
+#include "shell/platform_services.h"
 #include "shell/window_host.h"
 #include "spotify/authorization_request.h"
 #include "spotify/configuration.h"
@@ -13,14 +14,13 @@
 namespace tb {
 
 TfrmMain::TfrmMain(const Platform& platform, bool debugMode)
-    : platform_(platform), model_(mainFormDesign()), debugMode_(debugMode),
-      updateTimer_(platform.ui->createTimer([this] { UpdateTimerTimer(); })),
+    : platform_(completePlatform(platform)), model_(mainFormDesign()), debugMode_(debugMode),
+      updateTimer_(platform_.ui->createTimer([this] { UpdateTimerTimer(); })),
       OAuth2Authenticator1(std::make_shared<OAuth2Authenticator>()),
-      RESTClient1(std::make_shared<RestClient>(
-          platform.http, OAuth2Authenticator1,
-          platform.spotify ? platform.spotify->webApiBase : SpotifyConfiguration{}.webApiBase,
-          platform.spotify ? platform.spotify->timeouts : RequestTimeouts{})),
-      IdHTTP1(platform.http), NowPlayingText(u"Now Playing") {
+      RESTClient1(std::make_shared<RestClient>(platform_.http, OAuth2Authenticator1,
+                                               platform_.spotify->webApiBase,
+                                               platform_.spotify->timeouts)),
+      IdHTTP1(platform_.http), NowPlayingText(u"Now Playing") {
     CreateTrayIcon();
 }
 
@@ -53,6 +53,8 @@ void TfrmMain::FormCreateSteps() {
 void TfrmMain::DebugLine(std::u16string line) {
     if (!debugMode_ || !model_.contains("memDebug"))
         return;
+    if (platform_.debugEcho)
+        platform_.debugEcho(line);
     model_.appendLine("memDebug", std::move(line));
 }
 

@@ -39,7 +39,9 @@ std::vector<Component> mainFormDesign() {
     };
 
     page("tabAuth", u"Authenticate");
-    v.push_back(aligned("WebBrowser1", Kind::WebBrowser, "tabAuth", Align::Client));
+    auto browser = aligned("WebBrowser1", Kind::WebBrowser, "tabAuth", Align::Client);
+    browser.padding = 8; // what it says in place of the browser keeps off the page's edges
+    v.push_back(browser);
 
     page("tabProfile", u"Profile");
     auto picture = make("imgPicture", Kind::Image, "tabProfile", 3, 3, 105, 105);
@@ -79,6 +81,7 @@ std::vector<Component> mainFormDesign() {
     page("tabAbout", u"About");
     auto logo = make("imgAbout", Kind::Image, "tabAbout", 3, 3, 126, 126);
     logo.resource = "logo";
+    logo.stretch = true;
     v.push_back(logo);
     auto title = make("Label2", Kind::Label, "tabAbout", 135, 16, 0, 0, u"Tunebeacon");
     title.fontPoints = 12;

@@ -61,12 +61,11 @@ private:
 };
 
 std::chrono::system_clock::time_point TfrmMain::now() const {
-    return platform_.now ? platform_.now() : std::chrono::system_clock::now();
+    return platform_.now();
 }
 
 void TfrmMain::StartAuthorization() {
-    const SpotifyConfiguration config =
-        platform_.spotify ? *platform_.spotify : SpotifyConfiguration{};
+    const SpotifyConfiguration& config = *platform_.spotify;
     // Each request would fail on its own, with a cause that never names the setting.
     if (!config.caFileProblem.empty())
         DebugLine(config.caFileProblem);
@@ -77,9 +76,7 @@ void TfrmMain::StartAuthorization() {
         redirectContext_->ui = platform_.ui;
         redirectContext_->http = platform_.http;
         redirectContext_->auth = OAuth2Authenticator1;
-        redirectContext_->now = [clock = platform_.now] {
-            return clock ? clock() : std::chrono::system_clock::now();
-        };
+        redirectContext_->now = platform_.now;
     }
     if (!IdHTTPServer1 && platform_.makeRedirectListener)
         IdHTTPServer1 = platform_.makeRedirectListener();
@@ -121,8 +118,7 @@ void TfrmMain::StartAuthorization() {
         authPageNote_ = AuthPageNote::ExternalBrowser;
         ShowAuthPageNote();
     }
-    if (platform_.urlOpener)
-        platform_.urlOpener->open(uri);
+    platform_.urlOpener->open(uri);
 }
 
 void TfrmMain::ShowAuthPageNote() {
@@ -133,7 +129,7 @@ void TfrmMain::ShowAuthPageNote() {
         model_.setCaption("WebBrowser1", signInTexts_.ExternalBrowser);
         return;
     case AuthPageNote::SignInHelp: {
-        const int port = platform_.spotify ? platform_.spotify->redirectPort : 9090;
+        const int port = platform_.spotify->redirectPort;
         model_.setCaption("WebBrowser1",
                           signInHelp(signInTexts_,
                                      u"http://127.0.0.1:" + fromAscii(std::to_string(port)),

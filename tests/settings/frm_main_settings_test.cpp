@@ -43,7 +43,7 @@ struct Window {
         form = std::make_unique<TfrmMain>(fe.platform(), true);
         fe.attach(*form);
         form->FormCreate();
-        fe.loop.runPending();
+        fe.run(); // the window is shown, then what the creation sequence queued runs
         return *form;
     }
     const Component& get(const char* name) const { return form->model().get(name); }

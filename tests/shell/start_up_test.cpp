@@ -67,6 +67,26 @@ TEST(StartUp, WithoutDebugModeTheDebugPageAndEverythingOnItIsGone) {
     EXPECT_TRUE(fe.broadcaster.sent.empty());
 }
 
+TEST(StartUp, InDebugModeEveryLineOfTheLogIsAlsoEchoedAsItIsWritten) {
+    for (const bool debug : {true, false}) {
+        std::vector<std::u16string> echoed;
+        HeadlessFrontEnd fe;
+        fe.setExeName(u"" TUNEBEACON_SOURCE_DIR u"/tunebeacon");
+        fe.useDebugEcho([&](const std::u16string& line) { echoed.push_back(line); });
+        TfrmMain form(fe.platform(), debug);
+        fe.attach(form);
+        form.FormCreate();
+        if (!debug) {
+            EXPECT_TRUE(echoed.empty());
+            continue;
+        }
+        EXPECT_EQ(echoed, form.model().get("memDebug").lines);
+        form.DebugLine(u"one more");
+        EXPECT_EQ(echoed.back(), u"one more");
+        EXPECT_EQ(echoed.size(), form.model().get("memDebug").lines.size());
+    }
+}
+
 TEST(StartUp, TitleIsSetBeforeTheWindowAndAMissingStyleIsReported) {
     HeadlessFrontEnd fe;
     fe.styleAvailable = u"Other";

@@ -39,7 +39,15 @@ bool ScriptedDialogs::inputQuery(const std::u16string& caption, const std::u16st
     return true;
 }
 
-HeadlessFrontEnd::HeadlessFrontEnd() {
+HeadlessFrontEnd::HeadlessFrontEnd()
+    : closing_({.queueClose =
+                    [this] {
+                        loop.post([this] {
+                            ++closeRequests;
+                            close();
+                        });
+                    },
+                .endLoop = [this] { terminated = true; }}) {
     platform_.app = this;
     platform_.window = this;
     platform_.ui = &loop;
@@ -60,18 +68,24 @@ HeadlessFrontEnd::HeadlessFrontEnd() {
     platform_.directorySearch = directorySearch_.get();
 }
 
-void HeadlessFrontEnd::close() {
-    if (form_ && form_->FormCloseQuery()) {
-        visible_ = false;
-        terminate();
-    }
+void HeadlessFrontEnd::attach(TfrmMain& form) {
+    form_ = &form;
+    closing_.setForm(&form);
 }
 
-void HeadlessFrontEnd::postClose() {
-    loop.post([this] {
-        ++closeRequests;
-        close();
-    });
+void HeadlessFrontEnd::detach() {
+    closing_.setForm(nullptr);
+    form_ = nullptr;
+}
+
+void HeadlessFrontEnd::show() {
+    visible_ = true;
+    closing_.windowShown();
+}
+
+void HeadlessFrontEnd::close() {
+    if (closing_.request())
+        visible_ = false;
 }
 
 int HeadlessFrontEnd::run() {

@@ -6,6 +6,7 @@
 #include "localization/private_profile.h"
 #include "messenger/broadcaster.h"
 #include "settings/registry_hive_file.h"
+#include "shell/close_requests.h"
 #include "shell/dialogs.h"
 #include "shell/headless/fake_http_client.h"
 #include "shell/headless/fake_redirect_listener.h"
@@ -67,22 +68,23 @@ public:
     bool trySetStyle(const std::u16string& name) override { return name == styleAvailable; }
     void setTitle(const std::u16string& title) override { title_ = title; }
     const Platform& platform() override { return platform_; }
-    void attach(TfrmMain& form) override { form_ = &form; }
+    void attach(TfrmMain& form) override;
+    void detach() override;
     int run() override;
 
     // Application
     std::u16string title() const override { return title_; }
     std::u16string exeName() const override { return exeName_; }
-    void terminate() override { terminated = true; }
+    void terminate() override { closing_.endLoop(); }
 
     // WindowHost
-    void show() override { visible_ = true; }
+    void show() override;
     void hide() override { visible_ = false; }
     bool visible() const override { return visible_; }
     // Runs the close decision; when it allows, the window goes and the loop is ended.
     void close() override;
-    // Queues a close that the loop runs, after the window was shown at start.
-    void postClose() override;
+    // Queues a close that the loop runs, once the window has been shown.
+    void postClose() override { closing_.post(); }
 
     FakeUiLoop loop;
     ScriptedDialogs dialogs;
@@ -95,8 +97,8 @@ public:
     bool listenerPortTaken = false;
     RecordingTray tray;
     std::u16string styleAvailable = u"Luna";
-    bool terminated = false;
-    int closeRequests = 0; // posted close requests handled
+    bool terminated = false; // the event loop was ended
+    int closeRequests = 0;   // posted close requests handled
     // Called by run() with the created window, before the loop is left; the test's body.
     std::function<void(TfrmMain&)> whileRunning;
 
@@ -113,6 +115,10 @@ public:
     void useRedirectListeners(std::function<std::unique_ptr<RedirectListener>()> make) {
         platform_.makeRedirectListener = std::move(make);
     }
+    // Where the debug log's lines are echoed (the programs: the terminal); none at first.
+    void useDebugEcho(std::function<void(const std::u16string&)> echo) {
+        platform_.debugEcho = std::move(echo);
+    }
 
     // The settings the window's accessor works on: in memory, so no test reaches a real settings
     // file. A test may fill or read them, or hand in another store (before making the window).
@@ -128,6 +134,7 @@ private:
     std::unique_ptr<PrivateProfile> privateProfile_ = makePlatformPrivateProfile();
     std::unique_ptr<DirectorySearch> directorySearch_ = makePlatformDirectorySearch();
     Platform platform_;
+    CloseRequests closing_;
     TfrmMain* form_ = nullptr;
     std::u16string title_;
     std::u16string exeName_ = u"/opt/tunebeacon/tunebeacon";

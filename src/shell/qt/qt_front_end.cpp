@@ -1,12 +1,7 @@
 #include "shell/qt/qt_front_end.h"
 
-#include "common/utf.h"
-#include "settings/registry.h"
 #include "shell/frm_main.h"
 #include "shell/qt/qt_main_window.h"
-#include "spotify/configuration.h"
-#include "spotify/http_client.h"
-#include "spotify/redirect_listener.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,31 +18,23 @@
 namespace tb {
 
 QtFrontEnd::QtFrontEnd(QApplication& app, bool echoDebugLines)
-    : app_(app), echoDebugLines_(echoDebugLines), broadcaster_(makePlatformBroadcaster()) {
-    platform_.app = this;
-    platform_.window = this;
-    platform_.ui = &ui_;
-    platform_.dialogs = &dialogs_;
-    platform_.broadcaster = broadcaster_.get();
-    platform_.makeRegistry = makePlatformRegistry;
-    platform_.http = makePlatformHttpClient(httpClientOptionsFromEnvironment());
-    platform_.spotify =
-        std::make_shared<const SpotifyConfiguration>(spotifyConfigurationFromEnvironment());
-    // Said once here; the debug log has it too, and in debug mode that goes to standard error.
-    if (!platform_.spotify->caFileProblem.empty() && !echoDebugLines_) {
-        const std::string text = "tunebeacon: " + toUtf8(platform_.spotify->caFileProblem) + "\n";
-        std::fputs(text.c_str(), stderr);
-    }
-    jpeg_ = makePlatformJpegDecoder();
-    platform_.jpeg = jpeg_.get();
-    urlOpener_ = makePlatformUrlOpener();
-    platform_.urlOpener = urlOpener_.get();
-    platform_.embeddedBrowser = &embeddedBrowser_;
-    platform_.makeRedirectListener = makePlatformRedirectListener;
-    platform_.tray = &tray_;
-    platform_.privateProfile = privateProfile_.get();
-    platform_.directorySearch = directorySearch_.get();
-}
+    : app_(app), closing_({.queueClose =
+                               [this] {
+                                   QMetaObject::invokeMethod(
+                                       window_.get(), [w = window_.get()] { w->close(); },
+                                       Qt::QueuedConnection);
+                               },
+                           // QCoreApplication::quit() would first ask every window to close, and
+                           // the window answers a close by hiding to the tray; exit() ends the loop
+                           // without asking again.
+                           .endLoop = [] { QCoreApplication::exit(0); }}),
+      platform_(system_.platform({.app = this,
+                                  .window = this,
+                                  .ui = &ui_,
+                                  .dialogs = &dialogs_,
+                                  .tray = &tray_,
+                                  .embeddedBrowser = &embeddedBrowser_,
+                                  .echoDebugLines = echoDebugLines})) {}
 
 QtFrontEnd::~QtFrontEnd() {
     ui_.shutdown();
@@ -96,26 +83,19 @@ void QtFrontEnd::setTitle(const std::u16string& title) {
 }
 
 void QtFrontEnd::attach(TfrmMain& form) {
-    form_ = &form;
+    closing_.setForm(&form);
     window_ = std::make_unique<QtMainWindow>(form);
-    window_->onCloseRequest = [this] { return closeRequested(); };
+    window_->onCloseRequest = [this] { return closing_.request(); };
     dialogs_.setOwner(window_.get());
     embeddedBrowser_.setHost(window_->widgetOf("WebBrowser1"));
     watchSessionEnd();
-    if (echoDebugLines_) {
-        window_->onDebugLine = [](const std::u16string& line) {
-            const std::string text = toUtf8(line) + "\n";
-            std::fwrite(text.data(), 1, text.size(), stderr);
-            std::fflush(stderr);
-        };
-    }
 }
 
 void QtFrontEnd::detach() {
     dialogs_.setOwner(nullptr);
     embeddedBrowser_.setHost(nullptr);
     window_.reset();
-    form_ = nullptr;
+    closing_.setForm(nullptr);
 }
 
 int QtFrontEnd::run() {
@@ -149,19 +129,7 @@ std::u16string QtFrontEnd::exeName() const {
 }
 
 void QtFrontEnd::terminate() {
-    // QCoreApplication::quit() would first ask every window to close, and the window answers
-    // a close by hiding to the tray; exit() ends the loop without asking again.
-    quitting_ = true;
-    QCoreApplication::exit(0);
-}
-
-bool QtFrontEnd::closeRequested() {
-    if (quitting_)
-        return true;
-    if (!form_ || !form_->FormCloseQuery())
-        return false;
-    terminate();
-    return true;
+    closing_.endLoop();
 }
 
 void QtFrontEnd::watchSessionEnd() {
@@ -171,7 +139,7 @@ void QtFrontEnd::watchSessionEnd() {
         &app_, &QGuiApplication::commitDataRequest, window_.get(),
         [this](QSessionManager& manager) {
             manager.allowsInteraction();
-            if (!closeRequested())
+            if (!closing_.request())
                 manager.cancel();
             manager.release();
         },
@@ -183,6 +151,7 @@ void QtFrontEnd::show() {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    closing_.windowShown();
 }
 
 void QtFrontEnd::hide() {
@@ -210,19 +179,11 @@ void QtFrontEnd::close() {
 
 void QtFrontEnd::showAtStart() {
     window_->show();
-    started_ = true;
-    if (closePostedEarly_)
-        postClose();
+    closing_.windowShown();
 }
 
 void QtFrontEnd::postClose() {
-    // A close posted during start-up is handled once the window has been shown.
-    if (!started_) {
-        closePostedEarly_ = true;
-        return;
-    }
-    QMetaObject::invokeMethod(
-        window_.get(), [w = window_.get()] { w->close(); }, Qt::QueuedConnection);
+    closing_.post();
 }
 
 } // namespace tb

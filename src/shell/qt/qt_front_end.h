@@ -2,17 +2,14 @@
 // event loop as the user-interface thread.
 #pragma once
 
-#include "localization/directory_search.h"
-#include "localization/private_profile.h"
-#include "messenger/broadcaster.h"
+#include "shell/close_requests.h"
+#include "shell/platform_services.h"
 #include "shell/program_entry.h"
 #include "shell/qt/qt_dialogs.h"
 #include "shell/qt/qt_embedded_browser.h"
 #include "shell/qt/qt_tray.h"
 #include "shell/qt/qt_ui_thread.h"
 #include "shell/window_host.h"
-#include "spotify/jpeg_decoder.h"
-#include "spotify/url_opener.h"
 
 #include <memory>
 
@@ -46,30 +43,18 @@ public:
     void postClose() override;
 
 private:
-    // Every close request, from the window manager, the program or the session: true when
-    // the window may close.
-    bool closeRequested();
-    // Shows the window at start, then lets a close posted before it through.
     void showAtStart();
     void watchSessionEnd();
 
     QApplication& app_;
-    bool echoDebugLines_;
     QtUiThread ui_;
     QtDialogs dialogs_;
     QtTray tray_;
-    std::unique_ptr<Broadcaster> broadcaster_;
-    std::unique_ptr<JpegDecoder> jpeg_;
-    std::unique_ptr<UrlOpener> urlOpener_;
     QtEmbeddedBrowser embeddedBrowser_;
-    std::unique_ptr<PrivateProfile> privateProfile_ = makePlatformPrivateProfile();
-    std::unique_ptr<DirectorySearch> directorySearch_ = makePlatformDirectorySearch();
+    SystemServices system_;
     std::unique_ptr<QtMainWindow> window_;
-    TfrmMain* form_ = nullptr;
-    bool quitting_ = false;
+    CloseRequests closing_;
     bool saidNoTray_ = false;
-    bool started_ = false;
-    bool closePostedEarly_ = false;
     Platform platform_;
     std::u16string title_;
 };

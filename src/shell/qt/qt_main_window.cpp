@@ -93,7 +93,6 @@ public:
         caption_->setObjectName(QStringLiteral("WebBrowser1Caption"));
         caption_->setWordWrap(true);
         caption_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        caption_->setMargin(8);
         caption_->setTextFormat(Qt::PlainText);
         caption_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         caption_->hide();
@@ -103,10 +102,15 @@ public:
         caption_->setText(text);
         caption_->setVisible(!text.isEmpty());
     }
+    void setCaptionMargin(int pixels) { caption_->setMargin(pixels); }
 
 private:
     QLabel* caption_;
 };
+
+QRect qrect(const Rect& r) {
+    return QRect(r.left, r.top, r.width, r.height);
+}
 
 QImage imageOf(const Component& c) {
     if (c.bitmap && c.bitmap->width > 0 && c.bitmap->height > 0) {
@@ -153,18 +157,73 @@ QWidget* QtMainWindow::widgetOf(const std::string& name) const {
 
 void QtMainWindow::build() {
     for (const auto& c : model_.components()) {
-        QWidget* parent = c.parent.empty() ? this : containerFor(c.parent);
-        QWidget* w = create(c, parent);
+        QWidget* w = create(c, containerFor(hostOf(model_, c)));
         if (!w)
             continue; // not drawn on the window
         widgets_[c.name] = w;
         if (!containers_.count(c.name))
             containers_[c.name] = w;
-        place(c, w, parent);
         bindEvents(c, w);
     }
+    applyLayout();
+    // Pictures are fitted to the size their box was given.
+    for (const auto& c : model_.components())
+        if (auto* image = dynamic_cast<ImageBox*>(widgetOf(c.name)))
+            image->setImage(imageOf(c));
     applyTabOrder();
     update(model_.get("PageControl1"), Change::ItemIndex);
+}
+
+Size QtMainWindow::naturalSize(const Component& c) const {
+    QWidget* w = nullptr;
+    switch (c.kind) {
+    case Kind::LabeledEdit:
+        w = labelsOf_.at(c.name);
+        break;
+    case Kind::Label:
+    case Kind::ComboBox:
+        w = widgetOf(c.name);
+        break;
+    default:
+        return {};
+    }
+    const QSize hint = w ? w->sizeHint() : QSize();
+    return {hint.width(), hint.height()};
+}
+
+void QtMainWindow::applyLayout() {
+    LayoutMetrics metrics;
+    metrics.pageFrame = {0, kTabRowHeight, 0, 0};
+    metrics.naturalSize = [this](const Component& c) { return naturalSize(c); };
+    for (auto& [name, placement] : layOut(model_, metrics)) {
+        auto before = placed_.find(name);
+        if (before != placed_.end() && before->second == placement)
+            continue;
+        if (QWidget* w = widgetOf(name))
+            place(model_.get(name), w, placement);
+        placed_[name] = placement;
+    }
+}
+
+void QtMainWindow::place(const Component& c, QWidget* w, const Placement& p) {
+    switch (c.kind) {
+    case Kind::PageControl:
+        w->setGeometry(qrect(p.rect));
+        tabRow_->setGeometry(0, 0, p.rect.width, kTabRowHeight);
+        return;
+    case Kind::TabSheet:
+        // The stack holds the pages and gives each its own size.
+        stack_->setGeometry(qrect(p.rect));
+        return;
+    case Kind::WebBrowser:
+        static_cast<BrowserBox*>(w)->setCaptionMargin(p.content.left - p.rect.left);
+        break;
+    default:
+        break;
+    }
+    w->setGeometry(qrect(p.rect));
+    if (p.label)
+        labelsOf_.at(c.name)->setGeometry(qrect(*p.label));
 }
 
 void QtMainWindow::applyTabOrder() {
@@ -193,13 +252,11 @@ QWidget* QtMainWindow::create(const Component& c, QWidget* parent) {
         auto* control = new QWidget(parent);
         auto* row = new QWidget(control);
         tabRow_ = row;
-        row->setGeometry(0, 0, kClientWidth, kTabRowHeight);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(2, 2, 2, 0);
         rowLayout->setSpacing(0);
         rowLayout->addStretch(1);
         stack_ = new QStackedWidget(control);
-        stack_->setGeometry(0, kTabRowHeight, kClientWidth, kClientHeight - kTabRowHeight);
         tabs_ = new QButtonGroup(control);
         tabs_->setExclusive(true);
         containers_[c.name] = stack_;
@@ -238,8 +295,7 @@ QWidget* QtMainWindow::create(const Component& c, QWidget* parent) {
     case Kind::Panel:
         return new QWidget(parent);
     case Kind::Image: {
-        auto* image = new ImageBox(c.name == "imgAbout", parent);
-        return image;
+        return new ImageBox(c.stretch, parent);
     }
     case Kind::Label: {
         auto* label = new QLabel(qs(c.caption), parent);
@@ -293,58 +349,6 @@ QWidget* QtMainWindow::create(const Component& c, QWidget* parent) {
         return nullptr;
     }
     return new QWidget(parent);
-}
-
-void QtMainWindow::place(const Component& c, QWidget* w, QWidget* parent) {
-    if (c.kind == Kind::PageControl) {
-        w->setGeometry(0, 0, kClientWidth, kClientHeight);
-        return;
-    }
-    if (c.kind == Kind::TabSheet)
-        return; // the stack lays pages out
-    // A page is sized by the stack only once shown; what fills it is laid out to the stack.
-    const bool onPage = stack_ && parent->parentWidget() == stack_;
-    const QRect area = parent == stack_ || c.parent.empty() || onPage
-                           ? QRect(0, 0, stack_ ? stack_->width() : kClientWidth,
-                                   stack_ ? stack_->height() : kClientHeight)
-                           : parent->rect();
-    switch (c.align) {
-    case Align::Client: {
-        // What the aligned siblings placed before it left free.
-        int top = 0;
-        for (auto* sibling : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (sibling != w && sibling->property("alignedTop").toBool())
-                top = std::max(top, sibling->geometry().bottom() + 1);
-        w->setGeometry(0, top, area.width(), area.height() - top);
-        return;
-    }
-    case Align::Top:
-        w->setGeometry(0, 0, area.width(), c.height);
-        w->setProperty("alignedTop", true);
-        return;
-    case Align::Bottom: {
-        const int h = c.height ? c.height : w->sizeHint().height();
-        w->setGeometry(0, area.height() - h, area.width(), h);
-        return;
-    }
-    case Align::None:
-        break;
-    }
-    if (c.width > 0 && c.height > 0) {
-        w->setGeometry(c.left, c.top, c.width, c.height);
-    } else if (c.width > 0) {
-        w->setGeometry(c.left, c.top, c.width, w->sizeHint().height());
-    } else {
-        w->move(c.left, c.top);
-        w->adjustSize();
-    }
-    if (auto* image = dynamic_cast<ImageBox*>(w))
-        image->setImage(imageOf(c));
-    if (c.kind == Kind::LabeledEdit) {
-        auto* label = static_cast<QLabel*>(labelsOf_[c.name]);
-        label->adjustSize();
-        label->move(c.left, c.top - label->height() - 3);
-    }
 }
 
 void QtMainWindow::bindEvents(const Component& c, QWidget* w) {
@@ -401,25 +405,24 @@ void QtMainWindow::update(const Component& c, Change change) {
         labelsOf_.erase(c.name);
         widgets_.erase(it);
         containers_.erase(c.name);
+        placed_.erase(c.name);
         delete w;
         break;
     case Change::Caption:
         if (c.kind == Kind::TabSheet)
             static_cast<QToolButton*>(labelsOf_[c.name])->setText(qs(c.caption));
-        else if (c.kind == Kind::LabeledEdit) {
-            auto* label = static_cast<QLabel*>(labelsOf_[c.name]);
+        else if (c.kind == Kind::LabeledEdit)
+            static_cast<QLabel*>(labelsOf_[c.name])->setText(qs(c.caption));
+        else if (auto* label = qobject_cast<QLabel*>(w))
             label->setText(qs(c.caption));
-            label->adjustSize();
-        } else if (auto* label = qobject_cast<QLabel*>(w)) {
-            label->setText(qs(c.caption));
-            if (c.width == 0)
-                label->adjustSize();
-        } else if (auto* group = qobject_cast<QGroupBox*>(w))
+        else if (auto* group = qobject_cast<QGroupBox*>(w))
             group->setTitle(qs(c.caption));
         else if (auto* box = dynamic_cast<BrowserBox*>(w))
             box->setCaption(qs(c.caption));
         else if (auto* button = qobject_cast<QAbstractButton*>(w))
             button->setText(qs(c.caption));
+        // A label is as large as its new text.
+        applyLayout();
         break;
     case Change::Text:
         if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->text() != qs(c.text))
@@ -449,8 +452,6 @@ void QtMainWindow::update(const Component& c, Change change) {
         break;
     case Change::LineAppended:
         static_cast<QPlainTextEdit*>(w)->appendPlainText(qs(c.lines.back()));
-        if (c.name == "memDebug" && onDebugLine)
-            onDebugLine(c.lines.back());
         break;
     case Change::Lines:
         static_cast<QPlainTextEdit*>(w)->clear();

@@ -2,6 +2,7 @@
 // into the model first, and then the core's handler for the event runs.
 #pragma once
 
+#include "shell/form_layout.h"
 #include "shell/form_model.h"
 
 #include <QWidget>
@@ -27,8 +28,6 @@ public:
 
     // A close request from the user or the system; decides whether the window may close.
     std::function<bool()> onCloseRequest;
-    // Every debug line is also echoed here (the terminal, in debug mode).
-    std::function<void(const std::u16string&)> onDebugLine;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -38,7 +37,10 @@ private:
     void build();
     void applyTabOrder();
     QWidget* create(const Component& c, QWidget* parent);
-    void place(const Component& c, QWidget* widget, QWidget* parent);
+    // Moves every widget whose place changed to where the core's layout puts it.
+    void applyLayout();
+    void place(const Component& c, QWidget* widget, const Placement& placement);
+    Size naturalSize(const Component& c) const;
     void update(const Component& c, Change change);
     void bindEvents(const Component& c, QWidget* widget);
     void focusChanged(QWidget* old, QWidget* now);
@@ -50,6 +52,7 @@ private:
     std::map<std::string, QWidget*> widgets_;    // component -> its widget
     std::map<std::string, QWidget*> containers_; // component -> where its children go
     std::map<std::string, QWidget*> labelsOf_;   // labelled edit -> its label
+    FormLayout placed_;                          // the places the widgets were given
     QWidget* tabRow_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QButtonGroup* tabs_ = nullptr;

@@ -1,49 +1,26 @@
 #include "shell/win32/win32_front_end.h"
 
-#include "common/utf.h"
-#include "settings/registry.h"
 #include "shell/frm_main.h"
 #include "shell/win32/win32_main_window.h"
 #include "shell/win32/win32_text.h"
-#include "spotify/configuration.h"
-#include "spotify/http_client.h"
-#include "spotify/redirect_listener.h"
 
 #include <commctrl.h>
 #include <objbase.h>
 
-#include <cstdio>
-
 namespace tb {
 
 Win32FrontEnd::Win32FrontEnd(bool echoDebugLines)
-    : echoDebugLines_(echoDebugLines), broadcaster_(makePlatformBroadcaster()) {
-    platform_.app = this;
-    platform_.window = this;
-    platform_.ui = &ui_;
-    platform_.dialogs = &dialogs_;
-    platform_.broadcaster = broadcaster_.get();
-    platform_.makeRegistry = makePlatformRegistry;
-    platform_.http = makePlatformHttpClient(httpClientOptionsFromEnvironment());
-    platform_.spotify =
-        std::make_shared<const SpotifyConfiguration>(spotifyConfigurationFromEnvironment());
-    // Said once here; the debug log has it too, and in debug mode that goes to standard error.
-    if (!platform_.spotify->caFileProblem.empty() && !echoDebugLines_) {
-        const std::string text = "tunebeacon: " + toUtf8(platform_.spotify->caFileProblem) + "\n";
-        std::fputs(text.c_str(), stderr);
-    }
-    jpeg_ = makePlatformJpegDecoder();
-    platform_.jpeg = jpeg_.get();
-    urlOpener_ = makePlatformUrlOpener();
-    platform_.urlOpener = urlOpener_.get();
-    // No browser engine can be embedded here: the sign-in page opens in the system browser
-    // and the Authenticate page says so.
-    platform_.embeddedBrowser = nullptr;
-    platform_.makeRedirectListener = makePlatformRedirectListener;
-    platform_.tray = &tray_;
-    platform_.privateProfile = privateProfile_.get();
-    platform_.directorySearch = directorySearch_.get();
-}
+    : closing_({.queueClose = [this] { PostMessageW(window_->hwnd(), WM_CLOSE, 0, 0); },
+                .endLoop = [] { PostQuitMessage(0); }}),
+      // No browser engine can be embedded here: the sign-in page opens in the system browser
+      // and the Authenticate page says so.
+      platform_(system_.platform({.app = this,
+                                  .window = this,
+                                  .ui = &ui_,
+                                  .dialogs = &dialogs_,
+                                  .tray = &tray_,
+                                  .embeddedBrowser = nullptr,
+                                  .echoDebugLines = echoDebugLines})) {}
 
 Win32FrontEnd::~Win32FrontEnd() {
     ui_.shutdown();
@@ -72,20 +49,13 @@ void Win32FrontEnd::setTitle(const std::u16string& title) {
 }
 
 void Win32FrontEnd::attach(TfrmMain& form) {
-    form_ = &form;
+    closing_.setForm(&form);
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
     window_ = std::make_unique<Win32MainWindow>(form, dpi > 0 ? dpi : 96);
-    window_->onCloseRequest = [this] { return closeRequested(); };
+    window_->onCloseRequest = [this] { return closing_.request(); };
     dialogs_.setOwner(window_->hwnd());
-    if (echoDebugLines_) {
-        window_->onDebugLine = [](const std::u16string& line) {
-            const std::string text = toUtf8(line) + "\n";
-            std::fwrite(text.data(), 1, text.size(), stderr);
-            std::fflush(stderr);
-        };
-    }
 }
 
 int Win32FrontEnd::run() {
@@ -123,23 +93,14 @@ std::u16string Win32FrontEnd::exeName() const {
 }
 
 void Win32FrontEnd::terminate() {
-    quitting_ = true;
-    PostQuitMessage(0);
-}
-
-bool Win32FrontEnd::closeRequested() {
-    if (quitting_)
-        return true;
-    if (!form_ || !form_->FormCloseQuery())
-        return false;
-    terminate();
-    return true;
+    closing_.endLoop();
 }
 
 void Win32FrontEnd::show() {
     HWND w = window_->hwnd();
     ShowWindow(w, IsIconic(w) ? SW_RESTORE : SW_SHOW);
     SetForegroundWindow(w);
+    closing_.windowShown();
 }
 
 void Win32FrontEnd::hide() {
@@ -160,19 +121,13 @@ void Win32FrontEnd::showAtStart() {
     UpdateWindow(w);
     SetForegroundWindow(w);
     window_->restoreFocus();
-    started_ = true;
-    if (closePostedEarly_)
-        postClose();
+    closing_.windowShown();
 }
 
 void Win32FrontEnd::postClose() {
-    // A close posted during start-up (a box of the creation sequence runs a message loop)
-    // is handled once the window has been shown.
-    if (!started_) {
-        closePostedEarly_ = true;
-        return;
-    }
-    PostMessageW(window_->hwnd(), WM_CLOSE, 0, 0);
+    // A box of the creation sequence runs a message loop, which would otherwise handle a
+    // close posted during start-up before the window was ever shown.
+    closing_.post();
 }
 
 } // namespace tb

@@ -3,16 +3,13 @@
 // user-interface thread.
 #pragma once
 
-#include "localization/directory_search.h"
-#include "localization/private_profile.h"
-#include "messenger/broadcaster.h"
+#include "shell/close_requests.h"
+#include "shell/platform_services.h"
 #include "shell/program_entry.h"
 #include "shell/win32/win32_dialogs.h"
 #include "shell/win32/win32_tray.h"
 #include "shell/win32/win32_ui_thread.h"
 #include "shell/window_host.h"
-#include "spotify/jpeg_decoder.h"
-#include "spotify/url_opener.h"
 
 #include <functional>
 #include <memory>
@@ -45,32 +42,23 @@ public:
 
     // For tests that drive the program from inside: stand-ins for seams (before the window
     // is made), the window once attached, and the tray.
-    void adjustPlatform(const std::function<void(Platform&)>& change) { change(platform_); }
+    void adjustPlatform(const std::function<void(Platform&)>& change) {
+        change(platform_);
+        platform_ = completePlatform(std::move(platform_));
+    }
     Win32MainWindow* window() const { return window_.get(); }
     Win32Tray& tray() { return tray_; }
 
 private:
-    // Every close request, from the user, the program or the session: true when the window
-    // may close.
-    bool closeRequested();
-    // Shows the window at start, then lets a close posted before it through.
     void showAtStart();
 
-    bool echoDebugLines_;
     bool comInitialized_ = false;
     Win32UiThread ui_;
     Win32Dialogs dialogs_;
     Win32Tray tray_;
-    std::unique_ptr<Broadcaster> broadcaster_;
-    std::unique_ptr<JpegDecoder> jpeg_;
-    std::unique_ptr<UrlOpener> urlOpener_;
-    std::unique_ptr<PrivateProfile> privateProfile_ = makePlatformPrivateProfile();
-    std::unique_ptr<DirectorySearch> directorySearch_ = makePlatformDirectorySearch();
+    SystemServices system_;
     std::unique_ptr<Win32MainWindow> window_;
-    TfrmMain* form_ = nullptr;
-    bool quitting_ = false;
-    bool started_ = false;
-    bool closePostedEarly_ = false;
+    CloseRequests closing_;
     Platform platform_;
     std::u16string title_;
 };

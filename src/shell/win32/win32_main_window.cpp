@@ -22,8 +22,7 @@ constexpr UINT kFocusLeft = WM_APP + 20;
 constexpr UINT kCloseUp = WM_APP + 21;
 constexpr int kFirstControlId = 1000;
 constexpr int kDropDownHeight = 160; // the combo box's list below its field
-constexpr int kBrowserMargin = 8;
-constexpr int kTabPadding = 6; // the control's own default, as long as the captions fit
+constexpr int kTabPadding = 6;       // the control's own default, as long as the captions fit
 
 bool focusable(Kind kind) {
     switch (kind) {
@@ -95,6 +94,17 @@ void registerClasses() {
 Win32MainWindow::Win32MainWindow(TfrmMain& form, int dpi)
     : form_(form), model_(form.model()), dpi_(dpi) {
     registerClasses();
+    createMainWindow();
+    for (const auto& c : model_.components())
+        createControl(c);
+    applyLayout();
+    showPictures();
+    applyTabOrder();
+    selectPage(model_.activePage());
+    model_.setListener([this](const Component& c, Change change) { update(c, change); });
+}
+
+void Win32MainWindow::createMainWindow() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     const std::wstring iconName = builtInResourceName("icon");
     WNDCLASSEXW wc{};
@@ -115,13 +125,11 @@ Win32MainWindow::Win32MainWindow(TfrmMain& form, int dpi)
     // Single fixed border, system menu and minimize only; the client area is the design's.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     const DWORD exStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
-    RECT frame{0, 0, scale(kClientWidth), scale(kClientHeight)};
+    RECT frame{0, 0, scaled(kClientWidth, dpi_), scaled(kClientHeight, dpi_)};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     hwnd_ = CreateWindowExW(exStyle, kWindowClass, wide(kApplicationTitle), style, CW_USEDEFAULT,
                             CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
                             nullptr, nullptr, instance, this);
-    build();
-    model_.setListener([this](const Component& c, Change change) { update(c, change); });
 }
 
 Win32MainWindow::~Win32MainWindow() {
@@ -148,119 +156,77 @@ HFONT Win32MainWindow::font(int points, bool bold) {
     return f;
 }
 
-void Win32MainWindow::build() {
-    for (const auto& c : model_.components())
-        create(c);
-    applyTabOrder();
-    selectPage(model_.activePage());
+HWND Win32MainWindow::makeControl(DWORD exStyle, const wchar_t* cls, const std::u16string& text,
+                                  DWORD style, HWND parent, int id, HFONT font) {
+    HWND w = CreateWindowExW(exStyle, cls, wide(text), WS_CHILD | style, 0, 0, 0, 0, parent,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                             GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return w;
 }
 
-void Win32MainWindow::create(const Component& c) {
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
+HWND Win32MainWindow::hostWindow(const std::string& host) const {
+    if (host.empty())
+        return hwnd_;
+    auto it = controls_.find(host);
+    return it == controls_.end() ? nullptr : it->second.hwnd;
+}
+
+void Win32MainWindow::createControl(const Component& c) {
+    HWND parent = hostWindow(hostOf(model_, c));
+    if (!parent)
+        return;
     const int id = kFirstControlId + static_cast<int>(controls_.size());
     HFONT f = font(c.fontPoints, c.fontBold);
-    auto make = [&](DWORD exStyle, const wchar_t* cls, const std::u16string& text, DWORD style,
-                    HWND parent) {
-        HWND w =
-            CreateWindowExW(exStyle, cls, wide(text), WS_CHILD | style, 0, 0, 0, 0, parent,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-        SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
-        return w;
+    auto make = [&](DWORD exStyle, const wchar_t* cls, const std::u16string& text, DWORD style) {
+        return makeControl(exStyle, cls, text, style, parent, id, f);
     };
-
-    if (c.kind == Kind::PageControl) {
-        // Tabs drawn as flat buttons.
-        tabs_ =
-            make(WS_EX_CONTROLPARENT, WC_TABCONTROLW, u"",
-                 WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | TCS_BUTTONS | TCS_FLATBUTTONS, hwnd_);
-        RECT client;
-        GetClientRect(hwnd_, &client);
-        MoveWindow(tabs_, 0, 0, client.right, client.bottom, FALSE);
-        controls_[c.name] = {tabs_, nullptr, id};
-        SetWindowSubclass(tabs_, focusWatch, 1, reinterpret_cast<DWORD_PTR>(this));
-        // Every tab first: the pages fill what the row of tabs leaves free.
-        for (const auto& page : model_.components()) {
-            if (page.kind != Kind::TabSheet || page.parent != c.name)
-                continue;
-            std::u16string caption = page.caption;
-            TCITEMW item{};
-            item.mask = TCIF_TEXT;
-            item.pszText = const_cast<wchar_t*>(wide(caption));
-            SendMessageW(tabs_, TCM_INSERTITEMW, pageNames_.size(),
-                         reinterpret_cast<LPARAM>(&item));
-            pageNames_.push_back(page.name);
-        }
-        fitTabs();
-        GetClientRect(tabs_, &pageRect_);
-        TabCtrl_AdjustRect(tabs_, FALSE, &pageRect_);
-        return;
-    }
-    if (c.kind == Kind::TabSheet) {
-        HWND page = make(WS_EX_CONTROLPARENT, kPanelClass, u"", 0, tabs_);
-        MoveWindow(page, pageRect_.left, pageRect_.top, pageRect_.right - pageRect_.left,
-                   pageRect_.bottom - pageRect_.top, FALSE);
-        controls_[c.name] = {page, nullptr, id};
-        areas_[c.name] = {page, pageRect_.right - pageRect_.left, pageRect_.bottom - pageRect_.top};
-        return;
-    }
-    if (c.kind == Kind::PopupMenu || c.kind == Kind::MenuItem)
-        return; // the tray draws the menu
-
-    // Where it goes: the nearest page or panel; a group box only shifts what it holds.
-    std::string parent = c.parent;
-    int dx = 0, dy = 0;
-    while (!parent.empty() && !areas_.count(parent)) {
-        const Component* p = model_.find(parent);
-        if (!p)
-            return;
-        dx += p->left;
-        dy += p->top;
-        parent = p->parent;
-    }
-    auto areaIt = areas_.find(parent);
-    if (areaIt == areas_.end())
-        return;
-    Area& area = areaIt->second;
     const DWORD tabStop = focusable(c.kind) ? WS_TABSTOP : 0;
 
     HWND w = nullptr;
     HWND label = nullptr;
     switch (c.kind) {
+    case Kind::PageControl:
+        // Tabs drawn as flat buttons.
+        w = make(WS_EX_CONTROLPARENT, WC_TABCONTROLW, u"",
+                 WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | TCS_BUTTONS | TCS_FLATBUTTONS);
+        tabs_ = w;
+        addTabs(c);
+        break;
+    case Kind::TabSheet:
+        w = make(WS_EX_CONTROLPARENT, kPanelClass, u"", 0);
+        break;
     case Kind::WebBrowser:
         // Where the embedded browser would be: the page's explanation, selectable so that an
         // address in it can be copied.
         w = make(0, L"EDIT", withCrLf(c.caption),
-                 WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, area.window);
+                 WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL);
         break;
     case Kind::Panel:
-        w = make(WS_EX_CONTROLPARENT, kPanelClass, u"", WS_VISIBLE, area.window);
+        w = make(WS_EX_CONTROLPARENT, kPanelClass, u"", WS_VISIBLE);
         break;
     case Kind::Image:
-        w = make(0, imageBoxClass(), u"", WS_VISIBLE, area.window);
+        w = make(0, imageBoxClass(), u"", WS_VISIBLE);
         break;
     case Kind::Label:
-        w = make(0, L"STATIC", c.caption, WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
-                 area.window);
+        w = make(0, L"STATIC", c.caption, WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX);
         break;
     case Kind::GroupBox:
-        w = make(0, L"BUTTON", c.caption, WS_VISIBLE | BS_GROUPBOX, area.window);
+        w = make(0, L"BUTTON", c.caption, WS_VISIBLE | BS_GROUPBOX);
         break;
     case Kind::LabeledEdit:
-        label = make(0, L"STATIC", c.caption, WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
-                     area.window);
+        label = make(0, L"STATIC", c.caption, WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX);
         [[fallthrough]];
     case Kind::Edit:
         w = make(WS_EX_CLIENTEDGE, L"EDIT", c.text,
-                 WS_VISIBLE | tabStop | ES_AUTOHSCROLL | (c.digitsOnly ? ES_NUMBER : 0),
-                 area.window);
+                 WS_VISIBLE | tabStop | ES_AUTOHSCROLL | (c.digitsOnly ? ES_NUMBER : 0));
         break;
     case Kind::CheckBox:
-        w = make(0, L"BUTTON", c.caption, WS_VISIBLE | tabStop | BS_AUTOCHECKBOX, area.window);
+        w = make(0, L"BUTTON", c.caption, WS_VISIBLE | tabStop | BS_AUTOCHECKBOX);
         SendMessageW(w, BM_SETCHECK, c.checked ? BST_CHECKED : BST_UNCHECKED, 0);
         break;
     case Kind::ComboBox:
-        w = make(0, L"COMBOBOX", u"", WS_VISIBLE | tabStop | WS_VSCROLL | CBS_DROPDOWNLIST,
-                 area.window);
+        w = make(0, L"COMBOBOX", u"", WS_VISIBLE | tabStop | WS_VSCROLL | CBS_DROPDOWNLIST);
         for (const auto& item : c.items)
             SendMessageW(w, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(item)));
         SendMessageW(w, CB_SETCURSEL, static_cast<WPARAM>(c.itemIndex), 0);
@@ -268,85 +234,103 @@ void Win32MainWindow::create(const Component& c) {
     case Kind::Memo:
         w = make(WS_EX_CLIENTEDGE, L"EDIT", u"",
                  WS_VISIBLE | tabStop | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
-                     (c.readOnly ? ES_READONLY : ES_WANTRETURN),
-                 area.window);
+                     (c.readOnly ? ES_READONLY : ES_WANTRETURN));
         SendMessageW(w, EM_SETLIMITTEXT, 0, 0); // the log has no length limit
         setMemoLines(w, c.lines);
         break;
     case Kind::Button:
-        w = make(0, L"BUTTON", c.caption, WS_VISIBLE | tabStop | BS_PUSHBUTTON, area.window);
+        w = make(0, L"BUTTON", c.caption, WS_VISIBLE | tabStop | BS_PUSHBUTTON);
         break;
-    default:
-        return;
-    }
-
-    // The place: aligned to the free part of the area, or at the design's place.
-    int x = 0, y = 0, width = 0, height = 0;
-    switch (c.align) {
-    case Align::Client:
-        y = area.usedTop;
-        width = area.width;
-        height = area.height - area.usedTop - area.usedBottom;
-        break;
-    case Align::Top:
-        y = area.usedTop;
-        width = area.width;
-        height = scale(c.height);
-        area.usedTop += height;
-        break;
-    case Align::Bottom: {
-        width = area.width;
-        if (c.height > 0) {
-            height = scale(c.height);
-        } else {
-            SetWindowPos(w, nullptr, 0, 0, width, 0, SWP_NOZORDER | SWP_NOACTIVATE);
-            sizeLabel(w, c);
-            RECT r;
-            GetWindowRect(w, &r);
-            height = r.bottom - r.top;
-        }
-        y = area.height - area.usedBottom - height;
-        area.usedBottom += height;
-        break;
-    }
-    case Align::None:
-        x = scale(c.left + dx);
-        y = scale(c.top + dy);
-        width = scale(c.width);
-        height = scale(c.height);
-        break;
-    }
-    if (c.kind == Kind::WebBrowser) {
-        const int m = scale(kBrowserMargin);
-        MoveWindow(w, x + m, y + m, std::max(0, width - 2 * m), std::max(0, height - 2 * m), FALSE);
-    } else if (c.kind == Kind::ComboBox) {
-        MoveWindow(w, x, y, width, height + scale(kDropDownHeight), FALSE);
-    } else if (c.kind == Kind::Label && c.width == 0 && c.align == Align::None) {
-        MoveWindow(w, x, y, 0, 0, FALSE);
-        sizeLabel(w, c);
-    } else {
-        MoveWindow(w, x, y, width, height, FALSE);
-    }
-    if (label) {
-        // The label of a labelled edit sits above it, three pixels apart.
-        MoveWindow(label, x, 0, 0, 0, FALSE);
-        sizeLabel(label, c);
-        RECT r;
-        GetWindowRect(label, &r);
-        MoveWindow(label, x, y - (r.bottom - r.top) - scale(3), r.right - r.left, r.bottom - r.top,
-                   FALSE);
-    }
-    if (c.kind == Kind::Image)
-        setImageBoxPicture(w, c.bitmap ? c.bitmap : loadBuiltInPicture(c.resource),
-                           c.name == "imgAbout" ? ImageFit::Stretch : ImageFit::Proportional);
-    if (c.kind == Kind::Panel) {
-        RECT r;
-        GetClientRect(w, &r);
-        areas_[c.name] = {w, r.right, r.bottom};
+    case Kind::PopupMenu:
+    case Kind::MenuItem:
+        return; // the tray draws the menu
     }
     if (focusable(c.kind))
         SetWindowSubclass(w, focusWatch, 1, reinterpret_cast<DWORD_PTR>(this));
     controls_[c.name] = {w, label, id};
+}
+
+void Win32MainWindow::addTabs(const Component& pageControl) {
+    // Every tab first, so that the row of tabs is complete when the pages are measured.
+    for (const auto& page : model_.components()) {
+        if (page.kind != Kind::TabSheet || page.parent != pageControl.name)
+            continue;
+        std::u16string caption = page.caption;
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<wchar_t*>(wide(caption));
+        SendMessageW(tabs_, TCM_INSERTITEMW, pageNames_.size(), reinterpret_cast<LPARAM>(&item));
+        pageNames_.push_back(page.name);
+    }
+    // The row is fitted to the window's width, which the control fills.
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    MoveWindow(tabs_, 0, 0, client.right, client.bottom, FALSE);
+    fitTabs();
+}
+
+Insets Win32MainWindow::pageFrame() const {
+    if (!tabs_)
+        return {};
+    RECT control;
+    GetClientRect(tabs_, &control);
+    RECT pages = control;
+    TabCtrl_AdjustRect(tabs_, FALSE, &pages);
+    return {pages.left - control.left, pages.top - control.top, control.right - pages.right,
+            control.bottom - pages.bottom};
+}
+
+Size Win32MainWindow::naturalSize(const Component& c) {
+    // Only text has a size of its own here; a drop-down list's field sets its own height.
+    if (c.kind != Kind::Label && c.kind != Kind::LabeledEdit)
+        return {};
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ old = SelectObject(dc, font(c.fontPoints, c.fontBold));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide(c.caption), static_cast<int>(c.caption.size()), &size);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    return {static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
+}
+
+void Win32MainWindow::applyLayout() {
+    LayoutMetrics metrics;
+    metrics.dpi = dpi_;
+    metrics.pageFrame = pageFrame();
+    metrics.naturalSize = [this](const Component& c) { return naturalSize(c); };
+    for (auto& [name, placement] : layOut(model_, metrics)) {
+        auto before = placed_.find(name);
+        if (before != placed_.end() && before->second == placement)
+            continue;
+        auto control = controls_.find(name);
+        if (control != controls_.end())
+            place(model_.get(name), control->second, placement);
+        placed_[name] = placement;
+    }
+}
+
+void Win32MainWindow::place(const Component& c, const Control& control, const Placement& p) {
+    Rect r = c.kind == Kind::WebBrowser ? p.content : p.rect;
+    // A drop-down list's window is its field with the list below it.
+    if (c.kind == Kind::ComboBox)
+        r.height += scaled(kDropDownHeight, dpi_);
+    MoveWindow(control.hwnd, r.left, r.top, r.width, r.height, FALSE);
+    if (control.label && p.label)
+        MoveWindow(control.label, p.label->left, p.label->top, p.label->width, p.label->height,
+                   FALSE);
+}
+
+void Win32MainWindow::showPictures() {
+    for (const auto& c : model_.components())
+        if (c.kind == Kind::Image && controls_.count(c.name))
+            showPicture(c);
+}
+
+void Win32MainWindow::showPicture(const Component& c) {
+    setImageBoxPicture(controls_[c.name].hwnd, c.bitmap ? c.bitmap : loadBuiltInPicture(c.resource),
+                       c.stretch ? ImageFit::Stretch : ImageFit::Proportional);
 }
 
 void Win32MainWindow::fitTabs() {
@@ -355,7 +339,7 @@ void Win32MainWindow::fitTabs() {
     // the control gets its scroll arrows, which is how the control tells.
     HFONT f = reinterpret_cast<HFONT>(SendMessageW(tabs_, WM_GETFONT, 0, 0));
     for (int padding = kTabPadding; padding >= 0; --padding) {
-        SendMessageW(tabs_, TCM_SETPADDING, 0, MAKELPARAM(scale(padding), scale(3)));
+        SendMessageW(tabs_, TCM_SETPADDING, 0, MAKELPARAM(scaled(padding, dpi_), scaled(3, dpi_)));
         // A new font (the same one) makes the control measure its tabs again.
         SendMessageW(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
         HWND arrows = FindWindowExW(tabs_, nullptr, UPDOWN_CLASSW, nullptr);
@@ -363,24 +347,6 @@ void Win32MainWindow::fitTabs() {
         if (!arrows || !(GetWindowLongW(arrows, GWL_STYLE) & WS_VISIBLE))
             return;
     }
-}
-
-void Win32MainWindow::sizeLabel(HWND label, const Component& c) {
-    // A label without a design width is as large as its text.
-    HDC dc = GetDC(label);
-    HGDIOBJ old = SelectObject(dc, font(c.fontPoints, c.fontBold));
-    const std::u16string& text = c.caption;
-    SIZE size{};
-    GetTextExtentPoint32W(dc, wide(text), static_cast<int>(text.size()), &size);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(label, dc);
-    RECT r;
-    GetWindowRect(label, &r);
-    const bool fullWidth = c.align == Align::Bottom || c.align == Align::Top;
-    SetWindowPos(label, nullptr, 0, 0, fullWidth ? r.right - r.left : size.cx, metrics.tmHeight,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32MainWindow::setMemoLines(HWND memo, const std::vector<std::u16string>& lines) {
@@ -449,7 +415,7 @@ void Win32MainWindow::update(const Component& c, Change change) {
         if (it->second.label)
             DestroyWindow(it->second.label);
         DestroyWindow(w);
-        areas_.erase(c.name);
+        placed_.erase(c.name);
         controls_.erase(it);
         break;
     case Change::Caption:
@@ -465,17 +431,15 @@ void Win32MainWindow::update(const Component& c, Change change) {
                 fitTabs();
             }
         } else if (c.kind == Kind::LabeledEdit) {
-            HWND label = it->second.label;
-            SetWindowTextW(label, wide(c.caption));
-            sizeLabel(label, c);
+            SetWindowTextW(it->second.label, wide(c.caption));
         } else if (c.kind == Kind::WebBrowser) {
             SetWindowTextW(w, wide(withCrLf(c.caption)));
         } else {
             SetWindowTextW(w, wide(c.caption));
-            if (c.kind == Kind::Label && (c.width == 0 || c.align != Align::None))
-                sizeLabel(w, c);
             InvalidateRect(w, nullptr, TRUE);
         }
+        // A label is as large as its new text.
+        applyLayout();
         break;
     case Change::Text:
         if (windowText(w) != c.text)
@@ -502,16 +466,13 @@ void Win32MainWindow::update(const Component& c, Change change) {
         SendMessageW(w, EM_SETSEL, static_cast<WPARAM>(end), end);
         const std::u16string line = (end > 0 ? u"\r\n" : u"") + c.lines.back();
         SendMessageW(w, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide(line)));
-        if (c.name == "memDebug" && onDebugLine)
-            onDebugLine(c.lines.back());
         break;
     }
     case Change::Lines:
         setMemoLines(w, c.lines);
         break;
     case Change::Picture:
-        setImageBoxPicture(w, c.bitmap ? c.bitmap : loadBuiltInPicture(c.resource),
-                           c.name == "imgAbout" ? ImageFit::Stretch : ImageFit::Proportional);
+        showPicture(c);
         break;
     }
     syncing_ = false;

@@ -3,6 +3,7 @@
 // model first, and then the core's handler for the event runs.
 #pragma once
 
+#include "shell/form_layout.h"
 #include "shell/form_model.h"
 
 #include <windows.h>
@@ -36,8 +37,6 @@ public:
 
     // Every close request, from the user or the system; true when the window may close.
     std::function<bool()> onCloseRequest;
-    // Every debug line is also echoed here (standard error, in debug mode).
-    std::function<void(const std::u16string&)> onDebugLine;
 
 private:
     struct Control {
@@ -45,41 +44,47 @@ private:
         HWND label = nullptr; // the label of a labelled edit
         int id = 0;
     };
-    struct Area {
-        HWND window;
-        int width, height;
-        int usedTop = 0, usedBottom = 0;
-    };
 
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK focusWatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                        UINT_PTR id, DWORD_PTR self);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
 
-    void build();
-    void create(const Component& c);
+    // The steps of the window's creation, in order.
+    void createMainWindow();
+    void createControl(const Component& c);
+    void addTabs(const Component& pageControl);
+    void applyLayout();
+    void showPictures();
     void applyTabOrder();
+
+    HWND makeControl(DWORD exStyle, const wchar_t* cls, const std::u16string& text, DWORD style,
+                     HWND parent, int id, HFONT font);
+    // The native window of a host of the layout.
+    HWND hostWindow(const std::string& host) const;
+    // What the tab control keeps around its pages.
+    Insets pageFrame() const;
+    Size naturalSize(const Component& c);
+    void place(const Component& c, const Control& control, const Placement& placement);
+    void showPicture(const Component& c);
     void update(const Component& c, Change change);
     void command(int id, int code);
     void focusLeft(HWND from, HWND to);
     void selectPage(int index);
     void fitTabs();
     void stepPage(int by);
-    void sizeLabel(HWND label, const Component& c);
     void setMemoLines(HWND memo, const std::vector<std::u16string>& lines);
     std::string componentOf(HWND window) const;
     std::string nameOfId(int id) const;
     HFONT font(int points, bool bold);
-    int scale(int v) const { return MulDiv(v, dpi_, 96); }
 
     TfrmMain& form_;
     FormModel& model_;
     int dpi_;
     HWND hwnd_ = nullptr;
     HWND tabs_ = nullptr;
-    RECT pageRect_{};
     std::map<std::string, Control> controls_;
-    std::map<std::string, Area> areas_;  // component -> the window its children go in
+    FormLayout placed_;                  // the places the controls were given
     std::vector<std::string> pageNames_; // pages in the order of the tab control's items
     std::map<std::pair<int, bool>, HFONT> fonts_;
     HWND lastFocus_ = nullptr;

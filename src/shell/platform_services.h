@@ -1,0 +1,47 @@
+// The one place where the platform bundle is put together: the system's own services, chosen
+// by the build, and the values that stand in for the members a bundle may leave empty.
+#pragma once
+
+#include "shell/platform.h"
+
+#include <memory>
+
+namespace tb {
+
+// What a front end brings to the bundle: its toolkit's window, loop, boxes, tray and browser.
+struct FrontEndParts {
+    Application* app = nullptr;
+    WindowHost* window = nullptr;
+    UiThread* ui = nullptr;
+    Dialogs* dialogs = nullptr;
+    Tray* tray = nullptr;
+    EmbeddedBrowser* embeddedBrowser = nullptr; // none where no engine can be had
+    // The debug log also goes to the standard error (a program started with -debug).
+    bool echoDebugLines = false;
+};
+
+// The services of the system the program runs on, in the implementations the build picked
+// for it, with their configuration from the environment. Made once, held for the run.
+class SystemServices {
+public:
+    SystemServices();
+    ~SystemServices();
+    SystemServices(const SystemServices&) = delete;
+    SystemServices& operator=(const SystemServices&) = delete;
+
+    // The front end's parts and these services together, completed.
+    Platform platform(const FrontEndParts& parts) const;
+
+private:
+    struct Held;
+    std::unique_ptr<Held> held_;
+};
+
+// The bundle with every defaulted member filled with what leaving it empty stands for (see
+// platform.h). Throws std::invalid_argument naming a required member that is missing.
+Platform completePlatform(Platform platform);
+
+// Writes a debug line to the standard error as a line of UTF-8, at once.
+void echoToStandardError(const std::u16string& line);
+
+} // namespace tb
