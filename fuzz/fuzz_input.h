@@ -11,7 +11,8 @@
 namespace tb::fuzz {
 
 // Bytes 0-1: the status, little-endian, any value. Byte 2: the Content-Type, an index into
-// kContentTypes (the charsets the body decoding knows, one it does not, and none at all).
+// kContentTypes (the charsets the body decoding reads itself, two that go to the system's
+// converter, one that nothing knows, and none at all).
 // The rest: the body.
 struct HttpAnswerInput {
     int status = 0;
@@ -19,7 +20,7 @@ struct HttpAnswerInput {
     std::string_view rest;
 };
 
-inline constexpr std::array<const char*, 9> kContentTypes = {
+inline constexpr std::array<const char*, 11> kContentTypes = {
     "application/json; charset=utf-8",
     "application/json",
     "application/json; charset=UTF-16",
@@ -29,6 +30,8 @@ inline constexpr std::array<const char*, 9> kContentTypes = {
     "application/json; charset=koi8-r",
     "text/plain;charset=utf-16le",
     "",
+    "application/json; charset=Shift_JIS",
+    "application/json; charset=x-made-up",
 };
 
 inline HttpAnswerInput readHttpAnswerInput(const std::uint8_t* data, std::size_t size) {

@@ -3,7 +3,10 @@
 #include "fuzz_input.h"
 #include "headless_window.h"
 
+#include "messenger/now_playing_payload.h"
 #include "spotify/rest_client.h"
+
+#include <algorithm>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tb;
@@ -23,12 +26,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     TfrmMainAccess::setRespNowPlaying(*w.form, std::move(response));
     w.form->UpdateCurrentSong();
-    // One message, the track's or the clear, unless the body did not fit: then the log says
-    // so and nothing is sent.
+    // One message, the track's or the clear. None for a rate limit, which says nothing about
+    // what plays, and none when the body did not fit (the log says so), unless it told of an
+    // episode it does not describe: then the clear.
     const auto& log = w.form->model().get("memDebug").lines;
-    const bool refused =
-        !log.empty() && log.back().starts_with(u"Raised Exception @ UpdateCurrentSong");
-    if (w.frontEnd.broadcaster.sent.size() != (refused ? 0u : 1u))
+    const auto& sent = w.frontEnd.broadcaster.sent;
+    const bool refused = std::any_of(log.begin(), log.end(), [](const std::u16string& line) {
+        return line.starts_with(u"Raised Exception @ UpdateCurrentSong");
+    });
+    static const NowPlayingPayload clear =
+        buildNowPlayingPayload(nowPlayingText(u"Music", false, u"", u"", u""));
+    const bool expected = in.status == 429 ? sent.empty()
+                          : refused        ? sent.empty() || (sent.size() == 1 && sent[0] == clear)
+                                           : sent.size() == 1;
+    if (!expected)
         __builtin_trap();
     w.reset();
     return 0;

@@ -6,6 +6,7 @@
 #include "shell/form_model.h"
 #include "shell/platform.h"
 #include "spotify/picture_client.h"
+#include "spotify/poll_backoff.h"
 #include "spotify/rest_client.h"
 #include "spotify/sign_in_help.h"
 
@@ -109,6 +110,10 @@ private:
     void RemoveTrayIcon();
 
     void FormCreateSteps();
+    // The Now Playing group and the messenger line when nothing, or nothing known, plays.
+    void ShowNoSong();
+    // After an answer that asks the poll to hold back: no request starts before `wait` is over.
+    void HoldPollBack(std::chrono::milliseconds wait);
     // Stops the redirect listener if it still runs; true when it did.
     bool DeactivateRedirectListener();
 
@@ -140,6 +145,9 @@ private:
     RestResponse respProfile;
     PictureClient IdHTTP1;
     bool NowPlayingPending = false;
+    // Runs while the poll holds back after a rate limit or an outage; its tick ends the wait.
+    std::unique_ptr<Timer> pollHoldBack_;
+    PollBackoff pollBackoff_;
 
     std::unique_ptr<RedirectListener> IdHTTPServer1;
     std::shared_ptr<RedirectContext> redirectContext_;

@@ -1,6 +1,7 @@
 #include "spotify/body_decoding.h"
 
 #include "common/ascii_case.h"
+#include "common/charsets.h"
 #include "common/code_pages.h"
 #include "common/utf.h"
 
@@ -48,6 +49,10 @@ std::u16string decodeBody(std::string_view body, std::string_view contentType) {
         return utf16(body, body.size() >= 2 && static_cast<unsigned char>(body[0]) == 0xFF
                                ? ByteOrder::LittleEndian
                                : ByteOrder::BigEndian);
+    if (!charset.empty() && charset != "utf-8" && charset != "utf8") {
+        if (auto text = decodeCharset(charset, body))
+            return std::move(*text);
+    }
     if (body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF")
         body.remove_prefix(3);
     return fromUtf8(body);

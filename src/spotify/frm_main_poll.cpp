@@ -1,6 +1,7 @@
 #include "common/utf.h"
 #include "shell/frm_main.h"
 #include "spotify/json_reading.h"
+#include "spotify/retry_after.h"
 
 namespace tb {
 
@@ -8,6 +9,36 @@ namespace {
 constexpr char kNowPlayingResource[] = "v1/me/player/currently-playing";
 constexpr char16_t kPlayingMark[] = u"(\u25B6)";
 constexpr char16_t kStoppedMark[] = u"(\u25A0)";
+
+// A development-mode app's quota is counted per developer account; a 429 that has spent it says
+// so in its error object (or, from some services, at the top of the body).
+bool quotaExceeded(const RestResponse& response) {
+    const JsonValue root = response.JSONValue();
+    if (!root.isObject())
+        return false;
+    try {
+        for (const JsonValue& holder : {root, root["error"]}) {
+            if (holder.isObject() && !holder["reason"].absent() &&
+                holder["reason"].text() == u"QUOTA_EXCEEDED")
+                return true;
+        }
+    } catch (const JsonReadError&) {
+    }
+    return false;
+}
+
+// Without additional_types=episode the Web API describes no episode: "item" is null while one
+// plays. Whatever the answer still holds, the last track is no longer what plays.
+bool episodeWithoutItem(const RestResponse& response) {
+    if (response.StatusCode() != 200)
+        return false;
+    const JsonValue root = response.JSONValue();
+    if (!root.isObject())
+        return false;
+    const JsonValue item = root["item"];
+    const JsonValue type = root["currently_playing_type"];
+    return (item.absent() || item.isNull()) && !type.absent() && type.text() == u"episode";
+}
 } // namespace
 
 void TfrmMain::UpdateTimerTimer() {
@@ -15,7 +46,8 @@ void TfrmMain::UpdateTimerTimer() {
         model_.setActivePage(1);
     RefreshTokenIfDue(false);
     // A slow answer makes the ticks in between start nothing; they are skipped, not queued.
-    if (NowPlayingPending)
+    // So are the ticks while the poll holds back after a rate limit.
+    if (NowPlayingPending || (pollHoldBack_ && pollHoldBack_->enabled()))
         return;
     NowPlayingPending = true;
     ExecuteAsync(
@@ -24,12 +56,24 @@ void TfrmMain::UpdateTimerTimer() {
             respNowPlaying = std::move(response);
             UpdateCurrentSong();
         },
-        [this] { NowPlayingPending = false; });
+        [this] { NowPlayingPending = false; },
+        [this](const RestRequestFailed& failure) {
+            // An outage that says when it ends is taken at its word; other failures change
+            // nothing, and the next tick asks again.
+            if (failure.status() != 503)
+                return;
+            if (const auto wait = pollBackoff_.after(HoldBack::Unavailable,
+                                                     retryAfterDelay(failure.retryAfter(), now())))
+                HoldPollBack(*wait);
+        });
 }
 
 void TfrmMain::UpdateCurrentSong() {
+    const int status = respNowPlaying.StatusCode();
+    if (status != 429)
+        pollBackoff_.reset();
     try {
-        if (respNowPlaying.StatusCode() == 200) {
+        if (status == 200) {
             // All reading comes first, so a body that does not fit changes nothing.
             const JsonValue root = respNowPlaying.JSONValue();
             if (!root.isObject())
@@ -55,20 +99,48 @@ void TfrmMain::UpdateCurrentSong() {
             model_.setCaption("lblSong", title);
             model_.setCaption("lblArtists", artistsShown);
             SetMSNPSM(artistsShown, u"", title, false);
+        } else if (status == 429) {
+            // A rate limit says nothing about what plays: the window and the messenger keep it.
+            DebugLine(u"Response Code :429");
+            const bool quota = quotaExceeded(respNowPlaying);
+            const auto wait =
+                pollBackoff_.after(quota ? HoldBack::Quota : HoldBack::Burst,
+                                   retryAfterDelay(respNowPlaying.RetryAfter(), now()));
+            HoldPollBack(*wait);
+            if (quota)
+                DebugLine(u"The app's quota is exceeded (QUOTA_EXCEEDED): next request in " +
+                          fromAscii(std::to_string(wait->count() / 1000)) + u" s");
         } else {
-            model_.setCaption("lblSong", u"No Song");
-            model_.setCaption("lblArtists", u"No Artist");
-            model_.setCaption("GroupBox1", NowPlayingText + kStoppedMark);
-            SetMSNPSM(u"", u"", u"", true);
-            DebugLine(u"Response Code :" + fromAscii(std::to_string(respNowPlaying.StatusCode())));
+            ShowNoSong();
+            DebugLine(u"Response Code :" + fromAscii(std::to_string(status)));
             // The clear above stands for this tick; a renewed token serves the next one.
-            if (respNowPlaying.StatusCode() == 401)
+            if (status == 401)
                 RefreshTokenIfDue(true);
         }
     } catch (const std::exception& e) {
         // No stack traces are recorded, so the part after the last carriage return is empty.
         DebugLine(u"Raised Exception @ UpdateCurrentSong \r" + fromUtf8(e.what()) + u"\r");
+        if (episodeWithoutItem(respNowPlaying))
+            ShowNoSong();
     }
+}
+
+void TfrmMain::ShowNoSong() {
+    model_.setCaption("lblSong", u"No Song");
+    model_.setCaption("lblArtists", u"No Artist");
+    model_.setCaption("GroupBox1", NowPlayingText + kStoppedMark);
+    SetMSNPSM(u"", u"", u"", true);
+}
+
+void TfrmMain::HoldPollBack(std::chrono::milliseconds wait) {
+    if (!pollHoldBack_)
+        pollHoldBack_ = platform_.ui->createTimer([this] { pollHoldBack_->setEnabled(false); });
+    // A timer may fire up to a twentieth early to share wake-ups (Qt's coarse timers do); the
+    // hold-back is that much longer, so no request starts before the server's time is over.
+    const auto interval = wait + (wait + std::chrono::milliseconds(19)) / 20;
+    pollHoldBack_->setEnabled(false);
+    pollHoldBack_->setInterval(static_cast<std::uint32_t>(interval.count()));
+    pollHoldBack_->setEnabled(true);
 }
 
 } // namespace tb

@@ -15,8 +15,8 @@ namespace {
 std::atomic<int> gWorkers{0};
 } // namespace
 
-RestResponse::RestResponse(int status, std::u16string content)
-    : status_(status), content_(std::move(content)) {}
+RestResponse::RestResponse(int status, std::u16string content, std::string retryAfter)
+    : status_(status), content_(std::move(content)), retryAfter_(std::move(retryAfter)) {}
 
 JsonValue RestResponse::JSONValue() const {
     if (!json_)
@@ -52,8 +52,10 @@ RestResponse RestClient::execute(const std::string& resource) const {
         throw RestRequestFailed(e.what());
     }
     if (answer.status >= 500)
-        throw RestRequestFailed("HTTP status " + std::to_string(answer.status));
-    return RestResponse(answer.status, decodeBody(answer.body, answer.header("Content-Type")));
+        throw RestRequestFailed("HTTP status " + std::to_string(answer.status), answer.status,
+                                answer.header("Retry-After"));
+    return RestResponse(answer.status, decodeBody(answer.body, answer.header("Content-Type")),
+                        answer.header("Retry-After"));
 }
 
 RequestWorkerScope::RequestWorkerScope() {
@@ -75,19 +77,32 @@ void RequestWorkerScope::start(std::function<void()> work) {
 }
 
 void ExecuteAsync(std::shared_ptr<const RestClient> client, std::string resource, UiThread& ui,
-                  std::function<void(RestResponse)> completion, std::function<void()> ended) {
+                  std::function<void(RestResponse)> completion, std::function<void()> ended,
+                  std::function<void(const RestRequestFailed&)> failed) {
     RequestWorkerScope::start([client = std::move(client), resource = std::move(resource), &ui,
-                               completion = std::move(completion),
-                               ended = std::move(ended)]() mutable {
+                               completion = std::move(completion), ended = std::move(ended),
+                               failed = std::move(failed)]() mutable {
         std::optional<RestResponse> response;
+        std::optional<RestRequestFailed> failure;
         try {
             response = client->execute(resource);
+        } catch (const RestRequestFailed& e) {
+            failure = e;
         } catch (...) {
         }
         if (response) {
             ui.invokeAndWait([&] {
                 try {
                     completion(std::move(*response));
+                } catch (...) {
+                }
+                ended();
+            });
+        } else if (failure && failed) {
+            ui.post([failure = std::move(*failure), failed = std::move(failed),
+                     ended = std::move(ended)] {
+                try {
+                    failed(failure);
                 } catch (...) {
                 }
                 ended();

@@ -18,22 +18,35 @@ class UiThread;
 class RestResponse {
 public:
     RestResponse() = default;
-    RestResponse(int status, std::u16string content);
+    RestResponse(int status, std::u16string content, std::string retryAfter = {});
 
     int StatusCode() const { return status_; }
+    // The answer's Retry-After header as it came; empty when it had none.
+    const std::string& RetryAfter() const { return retryAfter_; }
     // The content parsed as JSON on first use; absent when empty or not JSON.
     JsonValue JSONValue() const;
 
 private:
     int status_ = 0;
     std::u16string content_;
+    std::string retryAfter_;
     mutable std::shared_ptr<JsonDocument> json_;
 };
 
 // A failed request: a transport failure or an answer with status 500 or above.
 class RestRequestFailed : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit RestRequestFailed(const std::string& what, int status = 0, std::string retryAfter = {})
+        : std::runtime_error(what), status_(status), retryAfter_(std::move(retryAfter)) {}
+
+    // The answer's status; 0 for a transport failure.
+    int status() const { return status_; }
+    // The answer's Retry-After header as it came; empty when it had none.
+    const std::string& retryAfter() const { return retryAfter_; }
+
+private:
+    int status_;
+    std::string retryAfter_;
 };
 
 class RestClient {
@@ -56,11 +69,13 @@ private:
 
 // ExecuteAsync: runs the request on a new worker thread that releases itself. When it does
 // not fail, `completion` runs on the user-interface thread with the response while the
-// worker waits; an exception escaping it is dropped. `ended` then runs on the
-// user-interface thread in every case (right after the completion, or alone after a failure).
-// Nothing runs once the user-interface thread has shut down.
+// worker waits; an exception escaping it is dropped. When it fails, `failed` (if given) runs
+// there with the failure instead, its exceptions dropped too. `ended` then runs on the
+// user-interface thread in every case. Nothing runs once the user-interface thread has shut
+// down.
 void ExecuteAsync(std::shared_ptr<const RestClient> client, std::string resource, UiThread& ui,
-                  std::function<void(RestResponse)> completion, std::function<void()> ended);
+                  std::function<void(RestResponse)> completion, std::function<void()> ended,
+                  std::function<void(const RestRequestFailed&)> failed = {});
 
 // Workers still running; the program ends without waiting for them.
 int runningRequestWorkers();

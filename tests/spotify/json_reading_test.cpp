@@ -48,5 +48,17 @@ TEST(BodyDecoding, UsesTheNamedCharsetElseUtf8) {
     EXPECT_EQ(decodeBody("caf\xC3\xA9", "text/plain; charset=x-unknown"), u"caf\u00e9");
 }
 
+TEST(BodyDecoding, OtherCharsetsGoToTheSystemConverter) {
+    // "Ветер" in three Cyrillic charsets, and a name that only carries an option.
+    EXPECT_EQ(decodeBody("\xC2\xE5\xF2\xE5\xF0", "application/json; charset=windows-1251"),
+              u"\u0412\u0435\u0442\u0435\u0440");
+    EXPECT_EQ(decodeBody("\xF7\xC5\xD4\xC5\xD2", "application/json; charset=\"KOI8-R\""),
+              u"\u0412\u0435\u0442\u0435\u0440");
+    EXPECT_EQ(decodeBody("\xB2\xD5\xE2\xD5\xE0", "application/json;charset=ISO-8859-5"),
+              u"\u0412\u0435\u0442\u0435\u0440");
+    EXPECT_EQ(decodeBody("caf\xC3\xA9", "text/plain; charset=//TRANSLIT"), u"caf\u00e9");
+    EXPECT_EQ(decodeBody("\xEF\xBB\xBF{}", "application/json; charset=UTF-8"), u"{}");
+}
+
 } // namespace
 } // namespace tb

@@ -55,6 +55,7 @@ TEST_F(PollOverTls, EachOutcomeOfTheFailureTable) {
         const char16_t* song; // what lblSong shows after it
         std::size_t messages; // messenger messages sent so far
         const char16_t* lastLog;
+        std::uint32_t heldBackMs = 0; // how long the next request waits after it
     } rows[] = {
         {R"({"status":200,"fixture":"currently_playing_track_playing.json"})", u"Northern Lanterns",
          1, u"============================"},
@@ -65,14 +66,34 @@ TEST_F(PollOverTls, EachOutcomeOfTheFailureTable) {
          u"Caf\u00e9 by the Lock", 3, u"============================"},
         {R"({"status":401,"json":{"error":{"status":401,"message":"The access token expired"}}})",
          u"No Song", 4, u"Response Code :401"},
-        {R"({"status":429,"headers":{"Retry-After":"3"}})", u"No Song", 5, u"Response Code :429"},
-        {R"({"status":503})", u"No Song", 5, u"Response Code :429"},
-        {R"({"action":"drop"})", u"No Song", 5, u"Response Code :429"},
+        {R"({"status":200,"fixture":"currently_playing_track_playing.json"})", u"Northern Lanterns",
+         5, u"============================"},
+        {R"({"status":429,"headers":{"Retry-After":"3"}})", u"Northern Lanterns", 5,
+         u"Response Code :429", 3000},
+        {R"({"status":503,"headers":{"Retry-After":"2"}})", u"Northern Lanterns", 5,
+         u"Response Code :429", 2000},
+        {R"({"status":503})", u"Northern Lanterns", 5, u"Response Code :429"},
+        {R"({"action":"drop"})", u"Northern Lanterns", 5, u"Response Code :429"},
         {R"({"action":"drop_mid_body","status":200,"fixture":"currently_playing_track_playing.json"})",
-         u"No Song", 5, u"Response Code :429"},
+         u"Northern Lanterns", 5, u"Response Code :429"},
+        {R"({"status":200,"fixture":"currently_playing_episode_item_null.json"})", u"No Song", 6,
+         nullptr},
+        // "Ветер" by "Ирина", in Windows-1251
+        {R"({"status":200,"content_type":"application/json; charset=windows-1251","body_b64":")"
+         "eyJpc19wbGF5aW5nIjp0cnVlLCJpdGVtIjp7Im5hbWUiOiLC5fLl8CIsImFydGlzdHMiOlt7Im5hbWUiOiLI8Ojt4"
+         "CJ9XX19"
+         R"("})",
+         u"\u0412\u0435\u0442\u0435\u0440", 7, u"============================"},
     };
+    std::uint32_t heldBackMs = 0;
     for (const auto& row : rows) {
         answer(row.answer);
+        if (heldBackMs > 0) {
+            h->form->UpdateTimerTimer();
+            EXPECT_FALSE(h->form->nowPlayingPending()) << "held back before " << row.answer;
+            h->frontEnd.loop.advance(heldBackMs + heldBackMs / 20 + 1);
+        }
+        heldBackMs = row.heldBackMs;
         pollOnce();
         EXPECT_EQ(song(), row.song) << row.answer;
         EXPECT_EQ(sent().size(), row.messages) << row.answer;

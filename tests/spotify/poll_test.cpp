@@ -13,9 +13,12 @@
 namespace tb {
 namespace {
 
+// Wednesday, 15 July 2026, 12:00:00 UTC: the wall clock that HTTP dates are read against.
+const std::chrono::system_clock::time_point kNow{std::chrono::seconds(1784116800)};
+
 class Poll : public ::testing::Test {
 protected:
-    HeadlessForm h{true};
+    HeadlessForm h{true, [](HeadlessFrontEnd& fe) { fe.useClock([] { return kNow; }); }};
     FakeHttpClient& http = *h.frontEnd.http;
     std::vector<NowPlayingPayload>& sent = h.frontEnd.broadcaster.sent;
     FormModel& model = h.form->model();
@@ -33,6 +36,33 @@ protected:
     void pollOnce() {
         h.form->UpdateTimerTimer();
         ASSERT_TRUE(h.frontEnd.loop.runUntil([&] { return !h.form->nowPlayingPending(); }));
+    }
+    // One tick; true when it started a request, which is then answered and handled.
+    bool tickStartsRequest() {
+        h.form->UpdateTimerTimer();
+        if (!h.form->nowPlayingPending())
+            return false;
+        EXPECT_TRUE(h.frontEnd.loop.runUntil([&] { return !h.form->nowPlayingPending(); }));
+        return true;
+    }
+    // No tick starts a request until `ms` have passed since the last answer, and one does
+    // once they have (the timers' margin of a twentieth after it included).
+    void expectHeldBackFor(std::uint32_t ms, const std::string& what) {
+        h.frontEnd.loop.advance(ms - 1);
+        EXPECT_FALSE(tickStartsRequest()) << what << ": asked again before " << ms << " ms";
+        h.frontEnd.loop.advance(ms / 20 + 2);
+        EXPECT_TRUE(tickStartsRequest()) << what << ": still held back after " << ms << " ms";
+    }
+    void answerWith(int status, const char* retryAfter, std::string body = {}) {
+        http.answer([=](const HttpRequest&) {
+            HttpResponse r;
+            r.status = status;
+            r.body = body;
+            r.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
+            if (retryAfter)
+                r.headers.emplace_back("Retry-After", retryAfter);
+            return r;
+        });
     }
     std::u16string caption(const char* name) const { return model.get(name).caption; }
     std::vector<std::u16string> logAfterStart() const {
@@ -100,7 +130,7 @@ TEST_F(Poll, ArtistsAreJoinedByCommasAndAnEmptyListGivesEmptyText) {
 TEST_F(Poll, OtherStatusesBelow500ClearEverything) {
     http.answer(200, spotifyFixture("currently_playing_track_playing.json"));
     pollOnce();
-    for (int status : {204, 401, 403, 429}) {
+    for (int status : {204, 401, 403}) {
         http.answer(status, status == 204 ? "" : R"({"error":{"status":401}})");
         pollOnce();
         EXPECT_EQ(caption("lblSong"), u"No Song");
@@ -109,7 +139,7 @@ TEST_F(Poll, OtherStatusesBelow500ClearEverything) {
         EXPECT_EQ(sent.back(), clear());
         EXPECT_EQ(h.log().back(), u"Response Code :" + fromAscii(std::to_string(status)));
     }
-    EXPECT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent.size(), 4u);
 }
 
 TEST_F(Poll, ServerErrorsAndTransportFailuresChangeNothing) {
@@ -132,7 +162,7 @@ TEST_F(Poll, UnusableBodiesOnlyLogTheException) {
     http.answer(200, spotifyFixture("currently_playing_track_playing.json"));
     pollOnce();
     const std::string unusable[] = {
-        spotifyFixture("currently_playing_episode_item_null.json"),
+        spotifyFixture("currently_playing_ad.json"), // the music resumes after it
         "<html>not json</html>",
         spotifyFixture("currently_playing_episode.json"), // no artists
         R"({"item":{"name":"T","artists":[]}})",          // no is_playing
@@ -149,6 +179,154 @@ TEST_F(Poll, UnusableBodiesOnlyLogTheException) {
     EXPECT_EQ(caption("lblSong"), u"Northern Lanterns");
     EXPECT_EQ(caption("GroupBox1"), u"Now Playing(\u25B6)");
     EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(Poll, AnEpisodeWithoutItemIsNoLongerTheLastTrack) {
+    http.answer(200, spotifyFixture("currently_playing_track_playing.json"));
+    pollOnce();
+    http.answer(200, spotifyFixture("currently_playing_episode_item_null.json"));
+    pollOnce();
+    EXPECT_EQ(h.log().back().substr(0, 38), u"Raised Exception @ UpdateCurrentSong \r");
+    EXPECT_EQ(caption("lblSong"), u"No Song");
+    EXPECT_EQ(caption("lblArtists"), u"No Artist");
+    EXPECT_EQ(caption("GroupBox1"), u"Now Playing(\u25A0)");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent.back(), clear());
+}
+
+TEST_F(Poll, TitlesInOtherCharsetsReachTheWindowAndTheMessenger) {
+    // "Северный ветер" by "Ирина Морозова", each in its own charset.
+    const std::u16string title =
+        u"\u0421\u0435\u0432\u0435\u0440\u043d\u044b\u0439 \u0432\u0435\u0442\u0435\u0440";
+    const std::u16string artist =
+        u"\u0418\u0440\u0438\u043d\u0430 \u041c\u043e\u0440\u043e\u0437\u043e\u0432\u0430";
+    const struct {
+        const char* contentType;
+        std::string title, artist;
+    } answers[] = {
+        {"application/json; charset=windows-1251",
+         "\xD1\xE5\xE2\xE5\xF0\xED\xFB\xE9\x20\xE2\xE5\xF2\xE5\xF0",
+         "\xC8\xF0\xE8\xED\xE0\x20\xCC\xEE\xF0\xEE\xE7\xEE\xE2\xE0"},
+        {"application/json; charset=\"KOI8-R\"",
+         "\xF3\xC5\xD7\xC5\xD2\xCE\xD9\xCA\x20\xD7\xC5\xD4\xC5\xD2",
+         "\xE9\xD2\xC9\xCE\xC1\x20\xED\xCF\xD2\xCF\xDA\xCF\xD7\xC1"},
+    };
+    for (const auto& a : answers) {
+        http.answer(200,
+                    R"({"is_playing":true,"item":{"name":")" + a.title +
+                        R"(","artists":[{"name":")" + a.artist + R"("}]}})",
+                    a.contentType);
+        pollOnce();
+        EXPECT_EQ(caption("lblSong"), title) << a.contentType;
+        EXPECT_EQ(caption("lblArtists"), artist) << a.contentType;
+        EXPECT_EQ(sent.back(), music(artist, title)) << a.contentType;
+    }
+}
+
+TEST_F(Poll, RateLimitChangesNothingShownAndWritesItsStatus) {
+    http.answer(200, spotifyFixture("currently_playing_track_playing.json"));
+    pollOnce();
+    answerWith(429, "30", R"({"error":{"status":429,"message":"API rate limit exceeded"}})");
+    pollOnce();
+    EXPECT_EQ(caption("lblSong"), u"Northern Lanterns");
+    EXPECT_EQ(caption("lblArtists"), u"Ida Marsh");
+    EXPECT_EQ(caption("GroupBox1"), u"Now Playing(\u25B6)");
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(h.log().back(), u"Response Code :429");
+}
+
+TEST_F(Poll, TicksWhileHeldBackStartNothing) {
+    // Seen from a service: "Retry-After: 30" answered with 40 requests in 20 seconds.
+    answerWith(429, "30");
+    pollOnce();
+    auto& timer = h.form->UpdateTimer();
+    timer.setInterval(500);
+    timer.setEnabled(true);
+    h.frontEnd.loop.advance(30000);
+    EXPECT_FALSE(h.form->nowPlayingPending());
+    EXPECT_EQ(http.requests().size(), 1u);
+    http.answer(204, "");
+    h.frontEnd.loop.advance(2000);
+    timer.setEnabled(false);
+    h.frontEnd.loop.runUntil([&] { return !h.form->nowPlayingPending(); });
+    EXPECT_EQ(http.requests().size(), 2u) << "one request once the wait was over";
+}
+
+TEST_F(Poll, HoldsBackAsLongAsTheAnswerSays) {
+    const std::string quota =
+        R"({"error":{"status":429,"message":"Quota exceeded","reason":"QUOTA_EXCEEDED"}})";
+    const struct {
+        const char* what;
+        int status;
+        const char* retryAfter; // none when null
+        std::string body;
+        std::uint32_t ms;
+    } cases[] = {
+        {"seconds", 429, "30", "", 30000},
+        {"seconds among blanks", 429, " 12 ", "", 12000},
+        {"IMF date", 429, "Wed, 15 Jul 2026 12:00:45 GMT", "", 45000},
+        {"RFC 850 date", 429, "Wednesday, 15-Jul-26 12:01:00 GMT", "", 60000},
+        {"asctime date", 429, "Wed Jul 15 12:00:20 2026", "", 20000},
+        {"zero: not the very next tick", 429, "0", "", 1000},
+        {"a date gone by", 429, "Wed, 15 Jul 2026 11:00:00 GMT", "", 1000},
+        {"over ten minutes", 429, "3600", "", 600000},
+        {"more digits than any clock", 429, "99999999999999999999999999", "", 600000},
+        {"a date in the next century", 429, "Fri, 01 Jan 2100 00:00:00 GMT", "", 600000},
+        {"negative: as none", 429, "-5", "", 5000},
+        {"fraction: as none", 429, "2.5", "", 5000},
+        {"words: as none", 429, "soon", "", 5000},
+        {"no such day: as none", 429, "Wed, 31 Feb 2026 12:00:00 GMT", "", 5000},
+        {"no header", 429, nullptr, "", 5000},
+        {"quota, its Retry-After", 429, "120", quota, 120000},
+        {"quota, Retry-After over ten minutes", 429, "7200", quota, 600000},
+        {"quota without header", 429, nullptr, quota, 300000},
+        {"quota at the top of the body", 429, nullptr, R"({"reason":"QUOTA_EXCEEDED"})", 300000},
+        {"outage with seconds", 503, "20", "", 20000},
+        {"outage with a date", 503, "Wed, 15 Jul 2026 12:01:30 GMT", "", 90000},
+    };
+    for (const auto& c : cases) {
+        answerWith(c.status, c.retryAfter, c.body);
+        pollOnce();
+        // The request that ends the wait gets an ordinary answer, which starts the doubling
+        // waits afresh for the next case.
+        http.answer(204, "");
+        expectHeldBackFor(c.ms, c.what);
+    }
+}
+
+TEST_F(Poll, WaitsWithoutRetryAfterDoubleWhileRateLimitsGoOn) {
+    const std::string quota = R"({"error":{"status":429,"reason":"QUOTA_EXCEEDED"}})";
+    const struct {
+        std::string body;
+        std::vector<std::uint32_t> waits;
+    } runs[] = {
+        {"", {5000, 10000, 20000, 40000, 60000, 60000}},
+        {quota, {300000, 600000, 1200000, 2400000, 3600000, 3600000}},
+    };
+    for (const auto& run : runs) {
+        answerWith(429, nullptr, run.body);
+        pollOnce();
+        for (const std::uint32_t ms : run.waits)
+            expectHeldBackFor(ms, run.body); // its last tick meets the next 429
+        // An ordinary answer ends the run; the next 429 waits the first wait again.
+        http.answer(200, spotifyFixture("currently_playing_track_playing.json"));
+        h.frontEnd.loop.advance(run.waits.back() + run.waits.back() / 20 + 1);
+        ASSERT_TRUE(tickStartsRequest());
+        answerWith(429, nullptr, run.body);
+        pollOnce();
+        http.answer(204, ""); // and the request after it ends this run for the next
+        expectHeldBackFor(run.waits.front(), "after an answer of 200");
+    }
+}
+
+TEST_F(Poll, QuotaExceededSaysSoInItsOwnLine) {
+    answerWith(429, nullptr, R"({"error":{"status":429,"reason":"QUOTA_EXCEEDED"}})");
+    pollOnce();
+    const auto& log = h.log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], u"Response Code :429");
+    EXPECT_EQ(log.back(), u"The app's quota is exceeded (QUOTA_EXCEEDED): next request in 300 s");
+    EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(Poll, RequestGoesToTheResourceWithItsHeadersAndTheToken) {
