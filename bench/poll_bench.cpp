@@ -165,7 +165,7 @@ void PollVsBareGet(benchmark::State& state) {
 // The response as the worker leaves it: status and the body decoded to text. Its JSON is
 // parsed on first use, so every call gets a response of its own and parses again.
 void UpdateCurrentSongOn(benchmark::State& state, int status, const std::string& body) {
-    HeadlessForm h(false);
+    ScriptedForm h(false);
     h.form->FormCreate();
     const std::u16string content = decodeBody(body, "application/json; charset=utf-8");
     auto& sent = h.frontEnd.broadcaster.sent;

@@ -1,4 +1,4 @@
-// The window on the headless front end with the real HTTPS client, polling the substitute Web
+// The window on the scripted front end with the real HTTPS client, polling the substitute Web
 // API over TLS: each poll is one timer tick, its worker's GET, the hand-over and the payload.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include "spotify/http_client.h"
 #include "spotify/rest_client.h"
 #include "support/eventually.h"
-#include "support/headless_form.h"
+#include "support/scripted_form.h"
 #include "support/substitute_server.h"
 
 #include <curl/curl.h>
@@ -40,7 +40,7 @@ inline std::string nowPlayingUrl() {
 class PollRig {
 public:
     explicit PollRig(bool debug)
-        : form_(debug, [](HeadlessFrontEnd& fe) {
+        : form_(debug, [](ScriptedFrontEnd& fe) {
               HttpClientOptions options;
               options.caFile = substitute().caFile();
               fe.useHttpClient(makePlatformHttpClient(options));
@@ -79,10 +79,10 @@ public:
         return one;
     }
 
-    HeadlessForm& form() { return form_; }
+    ScriptedForm& form() { return form_; }
 
 private:
-    HeadlessForm form_;
+    ScriptedForm form_;
 };
 
 // The cheapest sane GET of the same answer, for comparison: one libcurl easy handle for every

@@ -1,4 +1,4 @@
-// Polls the substitute Web API over TLS through the headless window many times over and prints
+// Polls the substitute Web API over TLS through the scripted window many times over and prints
 // this process's resident memory and thread count as it goes, to show whether a long run grows.
 //
 //   poll_soak [--polls N] [--every K] [--debug | --bare] [--max-growth-kb G]

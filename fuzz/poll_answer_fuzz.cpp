@@ -1,7 +1,7 @@
 // The currently-playing answer, any status and any body, from the HTTP answer through the
-// body's decoding to UpdateCurrentSong on the headless window: labels, log and message.
+// body's decoding to UpdateCurrentSong on the scripted window: labels, log and message.
 #include "fuzz_input.h"
-#include "headless_window.h"
+#include "scripted_window.h"
 
 #include "messenger/now_playing_payload.h"
 #include "spotify/rest_client.h"
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto in = fuzz::readHttpAnswerInput(data, size);
     if (size < 3)
         return 0;
-    auto& w = fuzz::HeadlessWindow::get();
+    auto& w = fuzz::ScriptedWindow::get();
     w.answerEvery(in.status, std::string(in.rest), in.contentType);
     const RestClient client(w.frontEnd.http, std::make_shared<OAuth2Authenticator>(),
                             "https://api.spotify.invalid");

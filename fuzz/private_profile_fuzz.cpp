@@ -3,7 +3,7 @@
 // Input: one byte picking the section and key asked for, then the file's bytes.
 #include "common/utf.h"
 #include "localization/private_profile.h"
-#include "localization/profile_text.h"
+#include "localization/private_profile_text.h"
 #include "localization/text_encoding.h"
 
 #include <array>
@@ -51,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // way back to bytes.
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     const DecodedText decoded = decodeText(bytes);
-    const std::u16string written = setProfileValue(decoded.text, section, key, u"Fuzz value");
-    if (section[0] != u'\0' && findProfileValue(written, section, key) != u"Fuzz value")
+    const std::u16string written =
+        setPrivateProfileValue(decoded.text, section, key, u"Fuzz value");
+    if (section[0] != u'\0' && findPrivateProfileValue(written, section, key) != u"Fuzz value")
         __builtin_trap();
     (void)encodeText(written, decoded.encoding);
     return 0;

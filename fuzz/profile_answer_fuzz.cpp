@@ -1,10 +1,10 @@
-// The profile answer, any status and any body, through GetProfileData on the headless window,
+// The profile answer, any status and any body, through GetProfileData on the scripted window,
 // and the picture its first image names, any bytes, through the JPEG decoder and the
 // whole-stream walk that the Windows decoder runs before WIC sees a picture.
 // Input: the answer header of fuzz_input.h, two bytes (little-endian) with the length of the
 // profile's body, the body, and then the picture's bytes.
 #include "fuzz_input.h"
-#include "headless_window.h"
+#include "scripted_window.h"
 
 #include "spotify/jpeg_decoder.h"
 #include "spotify/jpeg_stream.h"
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Refused, as most inputs are.
     }
 
-    auto& w = fuzz::HeadlessWindow::get();
+    auto& w = fuzz::ScriptedWindow::get();
     const std::string profileUrl = "https://api.spotify.invalid/v1/me";
     w.frontEnd.http->answer([&](const HttpRequest& request) {
         HttpResponse r;

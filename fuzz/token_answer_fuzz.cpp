@@ -3,7 +3,7 @@
 // Input: the answer header of fuzz_input.h; the body's first byte, when odd, picks the refresh.
 #include "fuzz_input.h"
 
-#include "shell/headless/fake_http_client.h"
+#include "shell/scripted/fake_http_client.h"
 #include "spotify/token_exchange.h"
 
 #include <chrono>

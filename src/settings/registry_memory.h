@@ -1,5 +1,5 @@
 // A settings store held only in memory, over a hive its owner can fill and inspect. The
-// headless front end uses it, so no test reaches a real settings file unless it asks to.
+// scripted front end uses it, so no test reaches a real settings file unless it asks to.
 #pragma once
 
 #include "settings/registry.h"

@@ -2,7 +2,7 @@
 
 #include "common/utf.h"
 #include "localization/file_paths.h"
-#include "settings/registry_file.h"
+#include "settings/registry_posix.h"
 #include "spotify/client_registration.h"
 
 #include <unistd.h>

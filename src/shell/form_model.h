@@ -1,5 +1,5 @@
 // The main window's component tree as plain data. Front ends draw it and write user edits
-// back into it; the core reads and changes it; the headless front end is this model alone.
+// back into it; the core reads and changes it; the scripted front end is this model alone.
 #pragma once
 
 #include "common/bitmap.h"

@@ -2,10 +2,10 @@
 #include "localization/private_profile.h"
 #include "settings/registry_memory.h"
 #include "shell/frm_main.h"
-#include "shell/headless/headless_front_end.h"
 #include "shell/main_form_design.h"
+#include "shell/scripted/scripted_front_end.h"
 #include "support/form_access.h"
-#include "support/recording_profile.h"
+#include "support/recording_private_profile.h"
 #include "support/recording_registry.h"
 #include "test_files.h"
 
@@ -17,7 +17,7 @@ namespace tb {
 namespace {
 
 using test::readBytes;
-using test::RecordingProfile;
+using test::RecordingPrivateProfile;
 using test::RecordingRegistry;
 using test::RegistryCalls;
 using test::TempDir;
@@ -60,9 +60,9 @@ struct LanguageForm {
         return form->model().get(name).caption;
     }
 
-    RecordingProfile profile;
+    RecordingPrivateProfile profile;
     RegistryCalls registry;
-    HeadlessFrontEnd fe;
+    ScriptedFrontEnd fe;
     std::unique_ptr<TfrmMain> form;
 };
 

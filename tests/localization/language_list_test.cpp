@@ -3,10 +3,10 @@
 #include "localization/directory_search.h"
 #include "localization/language_list.h"
 #include "shell/frm_main.h"
-#include "shell/headless/headless_front_end.h"
+#include "shell/scripted/scripted_front_end.h"
 #include "support/fake_directory_search.h"
 #include "support/form_access.h"
-#include "support/recording_profile.h"
+#include "support/recording_private_profile.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace tb {
 namespace {
 
 using test::FakeDirectorySearch;
-using test::RecordingProfile;
+using test::RecordingPrivateProfile;
 using test::TempDir;
 using test::u16;
 using test::writeBytes;
@@ -53,7 +53,7 @@ TEST(ListFileDir, AddsOneItemPerEntryCutBeforeTheFirstDot) {
         {u"plain.d", 16},         // a plain folder
         {u"odd.x", 0},            // no bits at all
     };
-    HeadlessFrontEnd fe;
+    ScriptedFrontEnd fe;
     fe.setDirectorySearch(&search);
     TfrmMain form(fe.platform(), false);
     std::vector<std::u16string> list{u"kept"};
@@ -120,8 +120,8 @@ TEST(StartLanguage, ListsSelectsExactlyAndAppliesTheComboText) {
     for (const auto& c : cases) {
         FakeDirectorySearch search;
         search.entries = c.entries;
-        RecordingProfile profile;
-        HeadlessFrontEnd fe;
+        RecordingPrivateProfile profile;
+        ScriptedFrontEnd fe;
         fe.setExeName(u"/opt/tb/tunebeacon");
         fe.setDirectorySearch(&search);
         fe.setPrivateProfile(&profile);
@@ -139,7 +139,7 @@ TEST(StartLanguage, ListsSelectsExactlyAndAppliesTheComboText) {
 
 TEST(StartLanguage, AMissingLangFolderLeavesTheListEmptyAndBlanksTheTexts) {
     TempDir dir;
-    HeadlessFrontEnd fe;
+    ScriptedFrontEnd fe;
     fe.setExeName(u16(dir / "tunebeacon"));
     TfrmMain form(fe.platform(), false);
     TfrmMainAccess::setLanguageAtStart(form, u"en-US");
@@ -156,7 +156,7 @@ TEST(StartLanguage, ReadsTheRealFolderBesideTheExecutable) {
     writeBytes(dir / "lang" / "Notes", "[frmMain]\r\ntabAbout=Notes\r\n");
     writeBytes(dir / "lang" / "en-US.ini", "[frmMain]\r\ntabAbout=About\r\n");
     std::filesystem::create_directory(dir / "lang" / "old.d");
-    HeadlessFrontEnd fe;
+    ScriptedFrontEnd fe;
     fe.setExeName(u16(dir / "tunebeacon"));
     TfrmMain form(fe.platform(), false);
     TfrmMainAccess::setLanguageAtStart(form, u"pt-BR");

@@ -1,7 +1,7 @@
 #include "common/utf.h"
 #include "messenger/now_playing_payload.h"
 #include "messenger/prompt_split.h"
-#include "support/headless_form.h"
+#include "support/scripted_form.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST(PromptSplit, FollowsTheFieldRule) {
 
 class ManualTools : public ::testing::Test {
 protected:
-    HeadlessForm h;
+    ScriptedForm h;
     ScriptedDialogs& dialogs = h.frontEnd.dialogs;
     std::vector<NowPlayingPayload>& sent = h.frontEnd.broadcaster.sent;
 

@@ -2,7 +2,7 @@
 #include "settings/registry.h"
 #include "settings/registry_memory.h"
 #include "shell/frm_main.h"
-#include "shell/headless/headless_front_end.h"
+#include "shell/scripted/scripted_front_end.h"
 #include "support/form_access.h"
 #include "support/recording_registry.h"
 
@@ -25,7 +25,7 @@ constexpr char16_t kKey[] = u"HKEY_CURRENT_USER\\Software\\Tunebeacon";
 constexpr char16_t kRun[] = u"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 struct Window {
-    HeadlessFrontEnd fe;
+    ScriptedFrontEnd fe;
     std::unique_ptr<TfrmMain> form;
     test::RegistryCalls recorded;
 

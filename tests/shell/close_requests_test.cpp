@@ -1,9 +1,9 @@
-// The close requests through the headless front end, which handles them with the same
+// The close requests through the scripted front end, which handles them with the same
 // object as the programs' front ends: a close posted while the program starts, one after the
 // window was shown, and Quit.
 #include "shell/frm_main.h"
 #include "support/form_access.h"
-#include "support/headless_form.h"
+#include "support/scripted_form.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@ namespace tb {
 namespace {
 
 struct CloseRequestsTest : ::testing::Test {
-    HeadlessForm h{false};
-    HeadlessFrontEnd& fe = h.frontEnd;
+    ScriptedForm h{false};
+    ScriptedFrontEnd& fe = h.frontEnd;
 
     void SetUp() override {
         TfrmMainAccess::setCloseTexts(*h.form, u"On the tray", u"Running on tray", u"Quit?",

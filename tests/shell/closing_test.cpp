@@ -1,6 +1,6 @@
 #include "shell/frm_main.h"
 #include "support/form_access.h"
-#include "support/headless_form.h"
+#include "support/scripted_form.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@ using Balloon = RecordingTray::Balloon;
 
 // A shown window whose texts the language step has filled.
 struct Closing : ::testing::Test {
-    HeadlessForm h{false};
-    HeadlessFrontEnd& fe = h.frontEnd;
+    ScriptedForm h{false};
+    ScriptedFrontEnd& fe = h.frontEnd;
     RecordingTray& tray = h.frontEnd.tray;
     TfrmMain& form = *h.form;
 
@@ -44,7 +44,7 @@ struct Closing : ::testing::Test {
 };
 
 TEST(TrayIcon, IsThereBeforeTheWindowIsShownAndGoesWithTheWindow) {
-    HeadlessForm h(false);
+    ScriptedForm h(false);
     const RecordingTray& tray = h.frontEnd.tray;
     EXPECT_TRUE(tray.visible);
     EXPECT_FALSE(h.frontEnd.visible());
@@ -82,7 +82,7 @@ TEST(TrayIcon, TextsArePassedOnCutToWhatTheShellTakes) {
          63},
     };
     for (const auto& c : cases) {
-        HeadlessFrontEnd fe;
+        ScriptedFrontEnd fe;
         fe.setTitle(c.title);
         TfrmMain form(fe.platform(), false);
         fe.attach(form);
@@ -179,7 +179,7 @@ TEST_F(Closing, QuitWhileHiddenAsksWithoutTheWindow) {
 }
 
 TEST(ClosingUnlocalized, BeforeTheLanguageStepTheTextsAreEmptyAndStillWork) {
-    HeadlessForm h(false);
+    ScriptedForm h(false);
     auto& fe = h.frontEnd;
     h.form->model().setChecked("chkShowBalloonHint", true);
     fe.show();
@@ -219,7 +219,7 @@ TEST_F(Closing, ShowAndDoubleClickBringTheWindowBackAndChangeNothingElse) {
 }
 
 TEST(StartMinimized, ThePostedCloseWaitsForTheLoopAndThenHidesToTheTray) {
-    HeadlessForm h(false);
+    ScriptedForm h(false);
     auto& fe = h.frontEnd;
     TfrmMainAccess::setCloseTexts(*h.form, kBalloonText, kBalloonTitle, kBoxText, kBoxTitle);
     h.form->model().setChecked("chkShowBalloonHint", true);

@@ -1,4 +1,4 @@
-#include "shell/headless/fake_ui_loop.h"
+#include "shell/scripted/fake_ui_loop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "settings/registry.h"
 #include "shell/frm_main.h"
-#include "shell/headless/headless_front_end.h"
 #include "shell/platform_services.h"
+#include "shell/scripted/scripted_front_end.h"
 #include "spotify/configuration.h"
-#include "support/headless_form.h"
+#include "support/scripted_form.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace tb {
 namespace {
 
 TEST(PlatformBundle, AMissingRequiredMemberIsNamed) {
-    HeadlessFrontEnd fe;
+    ScriptedFrontEnd fe;
     const struct {
         const char* member;
         std::function<void(Platform&)> drop;
@@ -47,7 +47,7 @@ TEST(PlatformBundle, AMissingRequiredMemberIsNamed) {
 }
 
 TEST(PlatformBundle, EmptyDefaultedMembersStandForTheBuiltInServicesTheClockAndMemory) {
-    HeadlessFrontEnd fe;
+    ScriptedFrontEnd fe;
     Platform bare = fe.platform();
     bare.spotify = nullptr;
     bare.now = nullptr;
@@ -84,7 +84,7 @@ TEST(PlatformBundle, EmptyDefaultedMembersStandForTheBuiltInServicesTheClockAndM
 }
 
 TEST(PlatformBundle, WhatTheBuilderGaveIsKept) {
-    HeadlessFrontEnd fe;
+    ScriptedFrontEnd fe;
     auto config = std::make_shared<SpotifyConfiguration>();
     config->redirectPort = 9191;
     fe.useSpotifyConfiguration(config);
@@ -95,7 +95,7 @@ TEST(PlatformBundle, WhatTheBuilderGaveIsKept) {
 }
 
 TEST(PlatformBundle, AWindowWithoutARedirectListenerStartsAndSaysHowToSignIn) {
-    HeadlessForm h(false, [](HeadlessFrontEnd& fe) { fe.useRedirectListeners(nullptr); });
+    ScriptedForm h(false, [](ScriptedFrontEnd& fe) { fe.useRedirectListeners(nullptr); });
     h.form->FormCreate();
     EXPECT_EQ(h.frontEnd.listener, nullptr);
     EXPECT_TRUE(h.frontEnd.dialogs.shown.empty());

@@ -1,8 +1,8 @@
 #include "common/utf.h"
 #include "shell/debug_mode.h"
 #include "shell/frm_main.h"
-#include "shell/headless/headless_front_end.h"
 #include "shell/program_entry.h"
+#include "shell/scripted/scripted_front_end.h"
 #include "support/form_access.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ TEST(DebugMode, OnlyTheExactFirstArgumentCounts) {
 }
 
 struct Started {
-    HeadlessFrontEnd frontEnd;
+    ScriptedFrontEnd frontEnd;
     std::vector<std::string> pages;
     std::vector<std::u16string> log;
     int activePage = -1;
@@ -57,7 +57,7 @@ TEST(StartUp, WithoutDebugModeTheDebugPageAndEverythingOnItIsGone) {
         EXPECT_EQ(s.activePage, 3) << "About stays active";
         EXPECT_FALSE(s.hasDebugLog);
     }
-    HeadlessFrontEnd fe;
+    ScriptedFrontEnd fe;
     TfrmMain form(fe.platform(), false);
     form.FormCreate();
     for (auto name : {"tabDebug", "Panel1", "Label5", "btnStartTimer", "btnStopTimer", "btnClearNP",
@@ -70,7 +70,7 @@ TEST(StartUp, WithoutDebugModeTheDebugPageAndEverythingOnItIsGone) {
 TEST(StartUp, InDebugModeEveryLineOfTheLogIsAlsoEchoedAsItIsWritten) {
     for (const bool debug : {true, false}) {
         std::vector<std::u16string> echoed;
-        HeadlessFrontEnd fe;
+        ScriptedFrontEnd fe;
         fe.setExeName(u"" TUNEBEACON_SOURCE_DIR u"/tunebeacon");
         fe.useDebugEcho([&](const std::u16string& line) { echoed.push_back(line); });
         TfrmMain form(fe.platform(), debug);
@@ -88,7 +88,7 @@ TEST(StartUp, InDebugModeEveryLineOfTheLogIsAlsoEchoedAsItIsWritten) {
 }
 
 TEST(StartUp, TitleIsSetBeforeTheWindowAndAMissingStyleIsReported) {
-    HeadlessFrontEnd fe;
+    ScriptedFrontEnd fe;
     fe.styleAvailable = u"Other";
     std::u16string titleDuringCreate;
     fe.whileRunning = [&](TfrmMain&) { titleDuringCreate = fe.title(); };
@@ -100,7 +100,7 @@ TEST(StartUp, TitleIsSetBeforeTheWindowAndAMissingStyleIsReported) {
 }
 
 TEST(StartUp, PrivateFieldsStartAsDesigned) {
-    HeadlessFrontEnd fe;
+    ScriptedFrontEnd fe;
     TfrmMain form(fe.platform(), true);
     EXPECT_FALSE(TfrmMainAccess::WillClose(form));
     EXPECT_TRUE(TfrmMainAccess::CloseMsgBoxText(form).empty());
@@ -122,7 +122,7 @@ TEST(ErrorReport, AddsAFullStopOnlyAfterCharactersAboveIt) {
         {u"Ends in a digit 7", u"Ends in a digit 7."},
         {u"", u""},
     };
-    HeadlessFrontEnd fe;
+    ScriptedFrontEnd fe;
     fe.setTitle(u"Tunebeacon by Marlowick");
     TfrmMain form(fe.platform(), false);
     for (const auto& c : cases) {
@@ -134,7 +134,7 @@ TEST(ErrorReport, AddsAFullStopOnlyAfterCharactersAboveIt) {
 }
 
 TEST(DebugLog, LinesAreKeptExactlyAndOnlyInDebugMode) {
-    HeadlessFrontEnd fe;
+    ScriptedFrontEnd fe;
     TfrmMain debug(fe.platform(), true);
     debug.DebugLine(u"Is Playing: true\rTitle - A,");
     debug.DebugLine(u"");
@@ -148,7 +148,7 @@ TEST(DebugLog, LinesAreKeptExactlyAndOnlyInDebugMode) {
 }
 
 TEST(FormModel, RemovingAPageTakesItsChildrenAndKeepsTheActivePage) {
-    HeadlessFrontEnd fe;
+    ScriptedFrontEnd fe;
     TfrmMain form(fe.platform(), true);
     auto& m = form.model();
     std::vector<std::string> removed;

@@ -1,6 +1,6 @@
 // The contract over the tests' own loop: its timers follow a fake clock, which the driver
 // moves on while it waits, so the timer cases take no real time.
-#include "shell/headless/fake_ui_loop.h"
+#include "shell/scripted/fake_ui_loop.h"
 #include "support/ui_thread_contract.h"
 
 namespace tb::test {

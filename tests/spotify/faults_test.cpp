@@ -8,8 +8,8 @@
 #include "spotify/picture_client.h"
 #include "spotify/rest_client.h"
 #include "support/eventually.h"
-#include "support/headless_form.h"
 #include "support/sanitizer_build.h"
+#include "support/scripted_form.h"
 #include "support/substitute_server.h"
 
 #include <gtest/gtest.h>
@@ -71,14 +71,14 @@ long statusKb(const char* field) {
 class Faults : public ::testing::Test {
 protected:
     SubstituteServer server;
-    std::unique_ptr<HeadlessForm> h;
+    std::unique_ptr<ScriptedForm> h;
     std::chrono::system_clock::time_point clock = std::chrono::system_clock::now();
 
     // The window with the real HTTPS client, its Web API at `apiBase` (the good listener when
     // empty) and request time-outs short enough for a test to sit through.
     void start(std::string apiBase = {}, RequestTimeouts timeouts = {300ms, 300ms},
                std::u16string exeName = {}) {
-        h = std::make_unique<HeadlessForm>(true, [&](HeadlessFrontEnd& fe) {
+        h = std::make_unique<ScriptedForm>(true, [&](ScriptedFrontEnd& fe) {
             if (!exeName.empty())
                 fe.setExeName(exeName);
             HttpClientOptions options;

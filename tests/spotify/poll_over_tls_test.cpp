@@ -4,7 +4,7 @@
 #include "spotify/http_client.h"
 #include "spotify/rest_client.h"
 #include "support/eventually.h"
-#include "support/headless_form.h"
+#include "support/scripted_form.h"
 #include "support/substitute_server.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +21,10 @@ protected:
 
     SubstituteServer server;
     Listener listener_;
-    std::unique_ptr<HeadlessForm> h;
+    std::unique_ptr<ScriptedForm> h;
 
     void SetUp() override {
-        h = std::make_unique<HeadlessForm>(true, [&](HeadlessFrontEnd& fe) {
+        h = std::make_unique<ScriptedForm>(true, [&](ScriptedFrontEnd& fe) {
             HttpClientOptions options;
             options.caFile = server.caFile();
             fe.useHttpClient(makePlatformHttpClient(options));

@@ -3,7 +3,7 @@
 #include "spotify/rest_client.h"
 #include "support/eventually.h"
 #include "support/fixtures.h"
-#include "support/headless_form.h"
+#include "support/scripted_form.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ const std::chrono::system_clock::time_point kNow{std::chrono::seconds(1784116800
 
 class Poll : public ::testing::Test {
 protected:
-    HeadlessForm h{true, [](HeadlessFrontEnd& fe) { fe.useClock([] { return kNow; }); }};
+    ScriptedForm h{true, [](ScriptedFrontEnd& fe) { fe.useClock([] { return kNow; }); }};
     FakeHttpClient& http = *h.frontEnd.http;
     std::vector<NowPlayingPayload>& sent = h.frontEnd.broadcaster.sent;
     FormModel& model = h.form->model();
@@ -398,7 +398,7 @@ namespace tb {
 namespace {
 
 TEST(PollAtTheEnd, ARequestStillHangingIsAbandonedAndItsCompletionNeverRuns) {
-    HeadlessFrontEnd frontEnd;
+    ScriptedFrontEnd frontEnd;
     std::mutex m;
     std::condition_variable cv;
     bool release = false;

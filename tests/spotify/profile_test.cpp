@@ -2,7 +2,7 @@
 #include "spotify/rest_client.h"
 #include "support/eventually.h"
 #include "support/fixtures.h"
-#include "support/headless_form.h"
+#include "support/scripted_form.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 class Profile : public ::testing::Test {
 protected:
-    HeadlessForm h{true};
+    ScriptedForm h{true};
     FormModel& model = h.form->model();
     std::string picture = readFile(testDataPath("jpeg/baseline.jpg"));
     std::string png = readFile(testDataPath("jpeg/not-jpeg.png"));

@@ -1,7 +1,7 @@
-#include "spotify/redirect_listener_beast.h"
+#include "spotify/loopback_redirect_listener.h"
 
 #include "common/app_error.h"
-#include "shell/headless/fake_ui_loop.h"
+#include "shell/scripted/fake_ui_loop.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -152,7 +152,7 @@ bool stopsWithoutPumping(RedirectListener& listener, FakeUiLoop& ui) {
 class RedirectListenerTest : public ::testing::Test {
 protected:
     void start(RedirectListenerLimits limits = {}) {
-        listener = std::make_unique<BeastRedirectListener>(limits);
+        listener = std::make_unique<LoopbackRedirectListener>(limits);
         listener->setHandler([this](const Params& params) {
             std::lock_guard lock(mutex);
             calls.push_back(params);
@@ -171,7 +171,7 @@ protected:
         return calls;
     }
 
-    std::unique_ptr<BeastRedirectListener> listener;
+    std::unique_ptr<LoopbackRedirectListener> listener;
     std::optional<std::u16string> page = u"<p>Caf\u00e9 \u20ac</p>";
     std::atomic<bool> throws = false;
     std::mutex mutex;
@@ -242,7 +242,7 @@ TEST_F(RedirectListenerTest, NoPageOrAFailingHandlerGivesTheEmptyAnswer) {
 
 TEST_F(RedirectListenerTest, HandlerGetsQueryAndFormBodyOnItsOwnThread) {
     std::thread::id handlerThread;
-    listener = std::make_unique<BeastRedirectListener>();
+    listener = std::make_unique<LoopbackRedirectListener>();
     listener->setHandler([&](const Params& params) {
         handlerThread = std::this_thread::get_id();
         std::lock_guard lock(mutex);
@@ -270,7 +270,7 @@ TEST_F(RedirectListenerTest, AnswersOnIpv4AndIpv6Loopback) {
 
 TEST_F(RedirectListenerTest, ASecondListenerOnTheSamePortFindsItTaken) {
     start();
-    BeastRedirectListener second;
+    LoopbackRedirectListener second;
     try {
         second.start(listener->port());
         FAIL() << "a second listener took the port";
@@ -294,14 +294,14 @@ TEST_F(RedirectListenerTest, PortTakenOnIpv6AloneLeavesNothingListening) {
     squatter.listen();
     const auto port = squatter.local_endpoint().port();
 
-    BeastRedirectListener listener;
+    LoopbackRedirectListener listener;
     EXPECT_THROW(listener.start(port), AppError);
     EXPECT_FALSE(listener.active());
     EXPECT_TRUE(refused({asio::ip::address_v4::loopback(), port}));
 }
 
 TEST_F(RedirectListenerTest, StopClosesThePortAndIsHarmlessBeforeStartAndTwice) {
-    BeastRedirectListener idle;
+    LoopbackRedirectListener idle;
     idle.stop();
     EXPECT_FALSE(idle.active());
 
@@ -314,7 +314,7 @@ TEST_F(RedirectListenerTest, StopClosesThePortAndIsHarmlessBeforeStartAndTwice) 
     EXPECT_EQ(listener->port(), 0);
     EXPECT_TRUE(refused({asio::ip::address_v4::loopback(), port}));
 
-    BeastRedirectListener next; // a program started again right away
+    LoopbackRedirectListener next; // a program started again right away
     EXPECT_NO_THROW(next.start(port));
     EXPECT_TRUE(next.active());
 }
@@ -353,7 +353,7 @@ TEST(RedirectListenerLimit, WithEveryPlaceInTheHandlerANewConnectionIsClosedAtOn
     auto released = release.get_future().share();
     RedirectListenerLimits limits;
     limits.maxConnections = 2;
-    BeastRedirectListener listener(limits);
+    LoopbackRedirectListener listener(limits);
     listener.setHandler([&entered, released](const Params&) {
         ++entered;
         released.wait();
@@ -459,7 +459,7 @@ TEST(RedirectListenerStop, DoesNotWaitForAHandlerThatWaitsForTheUiThread) {
     FakeUiLoop ui;
     std::promise<void> entered;
     bool ranOnUi = false;
-    BeastRedirectListener listener;
+    LoopbackRedirectListener listener;
     listener.setHandler([&](const Params&) {
         entered.set_value();
         ui.invokeAndWait([&] { ranOnUi = true; });
@@ -485,7 +485,7 @@ TEST(RedirectListenerStop, DoesNotWaitForAHandlerThatWaitsForTheUiThread) {
 TEST(RedirectListenerStop, RacesWithRedirectsWithoutDeadlock) {
     for (int round = 0; round < 30; ++round) {
         FakeUiLoop ui;
-        BeastRedirectListener listener;
+        LoopbackRedirectListener listener;
         listener.setHandler([&](const Params&) {
             ui.invokeAndWait([] {});
             ui.invokeAndWait([] {});
@@ -519,7 +519,7 @@ TEST(RedirectListenerStop, DestroyingTheListenerWhileAHandlerRunsIsSafe) {
     std::promise<void> entered;
     std::promise<void> release;
     auto released = release.get_future().share();
-    auto listener = std::make_unique<BeastRedirectListener>();
+    auto listener = std::make_unique<LoopbackRedirectListener>();
     listener->setHandler([&entered, released](const Params& params) {
         entered.set_value();
         released.wait();

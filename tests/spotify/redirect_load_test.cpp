@@ -1,10 +1,10 @@
 // The window's redirect listener under a burst of connections from another process on
 // loopback, half of them malformed or stalled (tools/redirect_load.py).
 #include "spotify/configuration.h"
-#include "spotify/redirect_listener_beast.h"
+#include "spotify/loopback_redirect_listener.h"
 #include "support/eventually.h"
-#include "support/headless_form.h"
 #include "support/sanitizer_build.h"
+#include "support/scripted_form.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +127,7 @@ private:
 // The program starts the browser while it listens: the browser must not keep the port, or
 // the port would stay open unanswered after the first tick, and taken for the next start.
 TEST(RedirectListenerAndOtherProcesses, AProgramStartedWhileListeningDoesNotHoldThePort) {
-    BeastRedirectListener listener;
+    LoopbackRedirectListener listener;
     listener.start(0);
     const auto port = listener.port();
     const char* argv[] = {"sleep", "30", nullptr};
@@ -148,10 +148,10 @@ TEST(RedirectListenerAndOtherProcesses, AProgramStartedWhileListeningDoesNotHold
 TEST(RedirectListenerUnderLoad, AnswersEveryGoodRequestWithinItsLimitsAndStopsAtTheFirstTick) {
     const char* scale = std::getenv("TUNEBEACON_LOAD_CONNECTIONS");
     const long connections = scale ? std::atol(scale) : 2000;
-    BeastRedirectListener* listener = nullptr;
-    HeadlessForm h(true, [&](HeadlessFrontEnd& fe) {
+    LoopbackRedirectListener* listener = nullptr;
+    ScriptedForm h(true, [&](ScriptedFrontEnd& fe) {
         fe.useRedirectListeners([&] {
-            auto made = std::make_unique<BeastRedirectListener>();
+            auto made = std::make_unique<LoopbackRedirectListener>();
             listener = made.get();
             return std::unique_ptr<RedirectListener>(std::move(made));
         });

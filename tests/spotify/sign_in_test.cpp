@@ -3,7 +3,7 @@
 #include "spotify/configuration.h"
 #include "spotify/rest_client.h"
 #include "support/eventually.h"
-#include "support/headless_form.h"
+#include "support/scripted_form.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ protected:
     std::chrono::system_clock::time_point clock{std::chrono::hours(500000)};
     std::u16string clientId = u"0123456789abcdef0123456789abcdef";
     std::u16string caFileProblem;
-    std::unique_ptr<HeadlessForm> h;
+    std::unique_ptr<ScriptedForm> h;
     std::atomic<int> tokenStatus{200};
     std::string tokenAnswer =
         R"({"access_token":"AT1","token_type":"Bearer","expires_in":3600,"refresh_token":"RT1"})";
@@ -29,7 +29,7 @@ protected:
     int refreshStatus = 200;
 
     void start(bool portTaken = false) {
-        h = std::make_unique<HeadlessForm>(true, [&](HeadlessFrontEnd& fe) {
+        h = std::make_unique<ScriptedForm>(true, [&](ScriptedFrontEnd& fe) {
             auto config = std::make_shared<SpotifyConfiguration>();
             config->accountsBase = "https://accounts.test";
             config->webApiBase = "https://api.test";

@@ -1,4 +1,4 @@
-#include "settings/registry_file.h"
+#include "settings/registry_posix.h"
 
 #include "common/config_folder.h"
 #include "common/utf.h"

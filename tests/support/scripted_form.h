@@ -1,16 +1,16 @@
-// A window on the headless front end, created as the program creates it.
+// A window on the scripted front end, created as the program creates it.
 #pragma once
 
 #include "shell/frm_main.h"
-#include "shell/headless/headless_front_end.h"
+#include "shell/scripted/scripted_front_end.h"
 
 #include <memory>
 
 namespace tb {
 
-struct HeadlessForm {
-    explicit HeadlessForm(bool debug = true,
-                          const std::function<void(HeadlessFrontEnd&)>& configure = {}) {
+struct ScriptedForm {
+    explicit ScriptedForm(bool debug = true,
+                          const std::function<void(ScriptedFrontEnd&)>& configure = {}) {
         // The shipped language files sit in lang/ beside this stand-in for the program.
         frontEnd.setExeName(u"" TUNEBEACON_SOURCE_DIR u"/tunebeacon");
         if (configure)
@@ -21,7 +21,7 @@ struct HeadlessForm {
     }
     const std::vector<std::u16string>& log() const { return form->model().get("memDebug").lines; }
 
-    HeadlessFrontEnd frontEnd;
+    ScriptedFrontEnd frontEnd;
     std::unique_ptr<TfrmMain> form;
 };
 

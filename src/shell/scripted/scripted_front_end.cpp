@@ -1,4 +1,4 @@
-#include "shell/headless/headless_front_end.h"
+#include "shell/scripted/scripted_front_end.h"
 
 #include "settings/registry_memory.h"
 #include "shell/frm_main.h"
@@ -39,7 +39,7 @@ bool ScriptedDialogs::inputQuery(const std::u16string& caption, const std::u16st
     return true;
 }
 
-HeadlessFrontEnd::HeadlessFrontEnd()
+ScriptedFrontEnd::ScriptedFrontEnd()
     : closing_({.queueClose =
                     [this] {
                         loop.post([this] {
@@ -68,27 +68,27 @@ HeadlessFrontEnd::HeadlessFrontEnd()
     platform_.directorySearch = directorySearch_.get();
 }
 
-void HeadlessFrontEnd::attach(TfrmMain& form) {
+void ScriptedFrontEnd::attach(TfrmMain& form) {
     form_ = &form;
     closing_.setForm(&form);
 }
 
-void HeadlessFrontEnd::detach() {
+void ScriptedFrontEnd::detach() {
     closing_.setForm(nullptr);
     form_ = nullptr;
 }
 
-void HeadlessFrontEnd::show() {
+void ScriptedFrontEnd::show() {
     visible_ = true;
     closing_.windowShown();
 }
 
-void HeadlessFrontEnd::close() {
+void ScriptedFrontEnd::close() {
     if (closing_.request())
         visible_ = false;
 }
 
-int HeadlessFrontEnd::run() {
+int ScriptedFrontEnd::run() {
     show();
     loop.runPending();
     if (whileRunning && form_)

@@ -11,7 +11,7 @@
 
 namespace tb::test {
 
-class RecordingProfile : public PrivateProfile {
+class RecordingPrivateProfile : public PrivateProfile {
 public:
     struct Call {
         std::u16string file, section, key;

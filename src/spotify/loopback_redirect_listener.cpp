@@ -1,4 +1,4 @@
-#include "spotify/redirect_listener_beast.h"
+#include "spotify/loopback_redirect_listener.h"
 
 #include "common/app_error.h"
 #include "spotify/latin1_page.h"
@@ -357,18 +357,19 @@ void halt(Shared& shared, std::vector<std::unique_ptr<Acceptor>>& acceptors) {
 
 } // namespace
 
-BeastRedirectListener::BeastRedirectListener(RedirectListenerLimits limits) : limits_(limits) {}
+LoopbackRedirectListener::LoopbackRedirectListener(RedirectListenerLimits limits)
+    : limits_(limits) {}
 
-BeastRedirectListener::~BeastRedirectListener() {
+LoopbackRedirectListener::~LoopbackRedirectListener() {
     stop();
 }
 
-void BeastRedirectListener::setHandler(Handler handler) {
+void LoopbackRedirectListener::setHandler(Handler handler) {
     std::lock_guard life(lifecycle_);
     handler_ = std::move(handler);
 }
 
-void BeastRedirectListener::start(std::uint16_t port) {
+void LoopbackRedirectListener::start(std::uint16_t port) {
     std::lock_guard life(lifecycle_);
     if (shared_)
         return;
@@ -413,7 +414,7 @@ void BeastRedirectListener::start(std::uint16_t port) {
     port_ = bound;
 }
 
-void BeastRedirectListener::stop() {
+void LoopbackRedirectListener::stop() {
     std::lock_guard life(lifecycle_);
     if (!shared_)
         return;
@@ -422,11 +423,11 @@ void BeastRedirectListener::stop() {
     port_ = 0;
 }
 
-bool BeastRedirectListener::active() const {
+bool LoopbackRedirectListener::active() const {
     return port_ != 0;
 }
 
-std::uint16_t BeastRedirectListener::port() const {
+std::uint16_t LoopbackRedirectListener::port() const {
     return port_;
 }
 
@@ -454,7 +455,7 @@ std::string answerRequestBytes(std::string_view bytes, const RedirectListener::H
 }
 
 std::unique_ptr<RedirectListener> makePlatformRedirectListener() {
-    return std::make_unique<BeastRedirectListener>();
+    return std::make_unique<LoopbackRedirectListener>();
 }
 
 } // namespace tb

@@ -1,18 +1,18 @@
-// One headless window for a whole fuzzing run, made once: making one per input would cost far
+// One scripted window for a whole fuzzing run, made once: making one per input would cost far
 // more than the input's handling.
 #pragma once
 
 #include "shell/frm_main.h"
-#include "shell/headless/headless_front_end.h"
+#include "shell/scripted/scripted_front_end.h"
 #include "support/form_access.h"
 
 #include <memory>
 
 namespace tb::fuzz {
 
-struct HeadlessWindow {
-    static HeadlessWindow& get() {
-        static HeadlessWindow* window = new HeadlessWindow; // lives to the end of the process
+struct ScriptedWindow {
+    static ScriptedWindow& get() {
+        static ScriptedWindow* window = new ScriptedWindow; // lives to the end of the process
         return *window;
     }
 
@@ -35,11 +35,11 @@ struct HeadlessWindow {
         frontEnd.http->forgetRequests();
     }
 
-    HeadlessFrontEnd frontEnd;
+    ScriptedFrontEnd frontEnd;
     std::unique_ptr<TfrmMain> form;
 
 private:
-    HeadlessWindow() {
+    ScriptedWindow() {
         frontEnd.setExeName(u"" TUNEBEACON_SOURCE_DIR u"/tunebeacon");
         form = std::make_unique<TfrmMain>(frontEnd.platform(), true);
         frontEnd.attach(*form);

@@ -39,11 +39,11 @@ struct RedirectListenerLimits {
     std::chrono::milliseconds answerTimeout{10000};
 };
 
-class BeastRedirectListener : public RedirectListener {
+class LoopbackRedirectListener : public RedirectListener {
 public:
-    explicit BeastRedirectListener(RedirectListenerLimits limits = {});
+    explicit LoopbackRedirectListener(RedirectListenerLimits limits = {});
     // Stops; connections inside the handler finish on their own.
-    ~BeastRedirectListener() override;
+    ~LoopbackRedirectListener() override;
 
     void setHandler(Handler handler) override;
     void start(std::uint16_t port) override;

@@ -6,7 +6,7 @@
 #include "localization/private_profile.h"
 
 #include "common/utf.h"
-#include "localization/profile_text.h"
+#include "localization/private_profile_text.h"
 #include "localization/text_encoding.h"
 
 #include <atomic>
@@ -117,7 +117,7 @@ public:
         std::string bytes;
         std::optional<std::u16string> value;
         if (readFile(toUtf8(file), bytes) == Read::Ok)
-            value = findProfileValue(decodeText(bytes).text, section, key);
+            value = findPrivateProfileValue(decodeText(bytes).text, section, key);
         std::u16string out = value ? std::move(*value) : trimDefault(defaultValue);
         if (out.size() > kProfileValueMax)
             out.resize(kProfileValueMax);
@@ -137,7 +137,7 @@ public:
         if (exists && ::access(path.c_str(), W_OK) != 0)
             return false;
         DecodedText decoded = exists ? decodeText(bytes) : DecodedText{{}, TextEncoding::Utf8};
-        const std::u16string text = setProfileValue(decoded.text, section, key, value);
+        const std::u16string text = setPrivateProfileValue(decoded.text, section, key, value);
         auto encoded = encodeText(text, decoded.encoding);
         // A Windows-1252 file that takes a character it has no place for becomes UTF-8,
         // which keeps every line's text.

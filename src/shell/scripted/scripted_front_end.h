@@ -8,11 +8,11 @@
 #include "settings/registry_hive_file.h"
 #include "shell/close_requests.h"
 #include "shell/dialogs.h"
-#include "shell/headless/fake_http_client.h"
-#include "shell/headless/fake_redirect_listener.h"
-#include "shell/headless/fake_ui_loop.h"
-#include "shell/headless/recording_tray.h"
 #include "shell/program_entry.h"
+#include "shell/scripted/fake_http_client.h"
+#include "shell/scripted/fake_redirect_listener.h"
+#include "shell/scripted/fake_ui_loop.h"
+#include "shell/scripted/recording_tray.h"
 #include "shell/window_host.h"
 #include "spotify/configuration.h"
 #include "spotify/jpeg_decoder.h"
@@ -59,9 +59,9 @@ public:
     std::vector<std::u16string> opened;
 };
 
-class HeadlessFrontEnd : public FrontEnd, public Application, public WindowHost {
+class ScriptedFrontEnd : public FrontEnd, public Application, public WindowHost {
 public:
-    HeadlessFrontEnd();
+    ScriptedFrontEnd();
 
     // FrontEnd
     void initialize() override {}

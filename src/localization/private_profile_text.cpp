@@ -1,4 +1,4 @@
-#include "localization/profile_text.h"
+#include "localization/private_profile_text.h"
 
 #include "common/trim.h"
 #include "localization/text_case.h"
@@ -94,8 +94,9 @@ std::optional<Place> locate(const std::vector<Line>& lines, std::u16string_view 
 
 } // namespace
 
-std::optional<std::u16string>
-findProfileValue(std::u16string_view text, std::u16string_view section, std::u16string_view key) {
+std::optional<std::u16string> findPrivateProfileValue(std::u16string_view text,
+                                                      std::u16string_view section,
+                                                      std::u16string_view key) {
     const auto lines = splitLines(text);
     const auto place = locate(lines, section, key);
     if (!place || !place->key)
@@ -107,8 +108,8 @@ findProfileValue(std::u16string_view text, std::u16string_view section, std::u16
     return std::u16string(value);
 }
 
-std::u16string setProfileValue(std::u16string_view text, std::u16string_view section,
-                               std::u16string_view key, std::u16string_view value) {
+std::u16string setPrivateProfileValue(std::u16string_view text, std::u16string_view section,
+                                      std::u16string_view key, std::u16string_view value) {
     auto lines = splitLines(text);
     std::u16string_view newline = u"\r\n";
     for (const auto& line : lines)

@@ -1,7 +1,7 @@
 #include "common/app_error.h"
 #include "common/utf.h"
 #include "settings/autostart_entry.h"
-#include "settings/registry_file.h"
+#include "settings/registry_posix.h"
 #include "temp_config.h"
 
 #include <gtest/gtest.h>

@@ -13,15 +13,16 @@ namespace tb {
 // The value of key in the first section of that name, both matched without regard to
 // case and to surrounding blanks: its first occurrence there, trimmed, without one pair of
 // matching outer quotes, and not cut to any length. Empty when the section or key is missing.
-std::optional<std::u16string>
-findProfileValue(std::u16string_view text, std::u16string_view section, std::u16string_view key);
+std::optional<std::u16string> findPrivateProfileValue(std::u16string_view text,
+                                                      std::u16string_view section,
+                                                      std::u16string_view key);
 
 // The text with key=value (the value trimmed) in place of the key's first line in the
 // first section of that name; or, when the key is missing, after the section's last line
 // that is not blank; or, when the section is missing, at the end under a new section line.
 // Every other line stays as it is, with its own line end; new lines take the file's first.
-std::u16string setProfileValue(std::u16string_view text, std::u16string_view section,
-                               std::u16string_view key, std::u16string_view value);
+std::u16string setPrivateProfileValue(std::u16string_view text, std::u16string_view section,
+                                      std::u16string_view key, std::u16string_view value);
 
 // A default as the platform hands it back: without its trailing blanks.
 std::u16string trimDefault(std::u16string_view defaultValue);

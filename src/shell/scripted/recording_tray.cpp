@@ -1,4 +1,4 @@
-#include "shell/headless/recording_tray.h"
+#include "shell/scripted/recording_tray.h"
 
 namespace tb {
 
