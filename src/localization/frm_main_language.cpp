@@ -31,8 +31,6 @@ TextRole textRole(Kind kind) {
         return TextRole::Caption;
     case Kind::Label:
         return TextRole::Label;
-    case Kind::Edit:
-        return TextRole::Edit;
     default:
         return TextRole::None;
     }
@@ -138,9 +136,8 @@ void TfrmMain::btnDumpLanguageClick() {
             throw AppError(u"Unable to write to " + file);
     };
     for (const auto& c : model_.components()) {
-        const DumpedText dumped = dumpedText(textRole(c.kind), c.name);
-        if (dumped != DumpedText::None)
-            write(kFormSection, fromAscii(c.name), dumped == DumpedText::Text ? c.text : c.caption);
+        if (takesLanguageText(textRole(c.kind), c.name))
+            write(kFormSection, fromAscii(c.name), c.caption);
     }
     write(kMiscSection, u"CloseBalloonHintText", CloseBalloonHintText);
     write(kMiscSection, u"CloseBalloonHintTitle", CloseBalloonHintTitle);

@@ -21,10 +21,4 @@ bool takesLanguageText(TextRole role, std::string_view name) {
     return role == TextRole::Caption || isTranslatedLabel(role, name);
 }
 
-DumpedText dumpedText(TextRole role, std::string_view name) {
-    if (role == TextRole::Edit)
-        return DumpedText::Text;
-    return takesLanguageText(role, name) ? DumpedText::Caption : DumpedText::None;
-}
-
 } // namespace tb

@@ -13,14 +13,10 @@ enum class TextRole {
     None,    // nothing a language names: pictures, panels, memos, lists, menus, the browser
     Caption, // buttons, labelled edits, pages, groups and check boxes: their caption
     Label,   // a label's caption, unless the program fills it itself
-    Edit,    // an edit: its text is dumped, but no language sets it
 };
 
-// True when SetLanguage sets the component's caption from its key in section "frmMain".
+// True when SetLanguage sets the component's caption from its key in section "frmMain", and
+// the dump writes that caption under the component's name.
 bool takesLanguageText(TextRole role, std::string_view name);
-
-// The text the dump writes under the component's name.
-enum class DumpedText { None, Caption, Text };
-DumpedText dumpedText(TextRole role, std::string_view name);
 
 } // namespace tb

@@ -20,7 +20,6 @@ enum class Kind {
     Label,
     GroupBox,
     LabeledEdit,
-    Edit,
     CheckBox,
     ComboBox,
     Memo,

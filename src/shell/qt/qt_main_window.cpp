@@ -313,8 +313,6 @@ QWidget* QtMainWindow::create(const Component& c, QWidget* parent) {
             edit->installEventFilter(this);
         return edit;
     }
-    case Kind::Edit:
-        return new QLineEdit(qs(c.text), parent);
     case Kind::CheckBox: {
         auto* box = new QCheckBox(qs(c.caption), parent);
         box->setChecked(c.checked);
@@ -365,7 +363,6 @@ void QtMainWindow::bindEvents(const Component& c, QWidget* w) {
         });
         break;
     case Kind::LabeledEdit:
-    case Kind::Edit:
         connect(static_cast<QLineEdit*>(w), &QLineEdit::textChanged, this,
                 [this, name](const QString& text) {
                     if (!syncing_)

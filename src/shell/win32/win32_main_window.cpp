@@ -28,7 +28,6 @@ bool focusable(Kind kind) {
     switch (kind) {
     case Kind::PageControl:
     case Kind::LabeledEdit:
-    case Kind::Edit:
     case Kind::CheckBox:
     case Kind::ComboBox:
     case Kind::Memo:
@@ -216,8 +215,6 @@ void Win32MainWindow::createControl(const Component& c) {
         break;
     case Kind::LabeledEdit:
         label = make(0, L"STATIC", c.caption, WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX);
-        [[fallthrough]];
-    case Kind::Edit:
         w = make(WS_EX_CLIENTEDGE, L"EDIT", c.text,
                  WS_VISIBLE | tabStop | ES_AUTOHSCROLL | (c.digitsOnly ? ES_NUMBER : 0));
         break;
@@ -509,7 +506,6 @@ void Win32MainWindow::command(int id, int code) {
             model_.setChecked(name, SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED);
         break;
     case Kind::LabeledEdit:
-    case Kind::Edit:
         if (code == EN_CHANGE)
             model_.setText(name, windowText(w));
         break;
