@@ -1,5 +1,6 @@
 #include "shell/platform_services.h"
 
+#include "common/terminal_text.h"
 #include "common/utf.h"
 #include "localization/directory_search.h"
 #include "localization/private_profile.h"
@@ -92,7 +93,7 @@ Platform completePlatform(Platform platform) {
 }
 
 void echoToStandardError(const std::u16string& line) {
-    const std::string text = toUtf8(line) + "\n";
+    const std::string text = toUtf8(escapedForTerminal(line)) + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }

@@ -41,7 +41,8 @@ private:
 // platform.h). Throws std::invalid_argument naming a required member that is missing.
 Platform completePlatform(Platform platform);
 
-// Writes a debug line to the standard error as a line of UTF-8, at once.
+// Writes a line to standard error as a line of UTF-8, at once, with its control characters
+// written out (escapedForTerminal): the lines carry titles and answers from outside.
 void echoToStandardError(const std::u16string& line);
 
 } // namespace tb

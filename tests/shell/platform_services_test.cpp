@@ -102,5 +102,18 @@ TEST(PlatformBundle, AWindowWithoutARedirectListenerStartsAndSaysHowToSignIn) {
     EXPECT_NE(h.form->model().get("WebBrowser1").caption.find(u"9090"), std::u16string::npos);
 }
 
+TEST(DebugEcho, TheTerminalGetsOutsideControlsWrittenOutAndTheDebugPageTheTextAsItIs) {
+    ScriptedFrontEnd fe;
+    fe.useDebugEcho(echoToStandardError);
+    TfrmMain form(fe.platform(), true);
+    fe.attach(form);
+    const std::u16string line = u"Is Playing: true\r\x1b]0;owned\x07\x1b[31mRed\nINFO forged - A,";
+    testing::internal::CaptureStderr();
+    form.DebugLine(line);
+    const std::string echoed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(echoed, "Is Playing: true\r\\x1b]0;owned\\x07\\x1b[31mRed\\x0aINFO forged - A,\n");
+    EXPECT_EQ(form.model().get("memDebug").lines.back(), line);
+}
+
 } // namespace
 } // namespace tb

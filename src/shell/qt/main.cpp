@@ -35,6 +35,13 @@ void chooseHeadlessWhenNoDisplay() {
     }
 }
 
+// The platforms that draw nowhere: chosen above for want of a display, or by the user's own
+// QT_QPA_PLATFORM. Either way no box shown there can be seen or answered.
+bool noScreenToShowOn() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QStringLiteral("offscreen") || platform == QStringLiteral("minimal");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -56,7 +63,7 @@ int main(int argc, char** argv) {
     int code = 0;
     {
         QApplication app(argc, argv);
-        tb::QtFrontEnd frontEnd(app, tb::isDebugMode(firstArgument));
+        tb::QtFrontEnd frontEnd(app, tb::isDebugMode(firstArgument), noScreenToShowOn());
         code = tb::runProgram(frontEnd, firstArgument);
         // A request still hanging on the network is abandoned: its worker may not touch the
         // application objects while they are torn down, nor keep the process alive.

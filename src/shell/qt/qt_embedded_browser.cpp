@@ -1,6 +1,7 @@
 #include "shell/qt/qt_embedded_browser.h"
 
 #include "settings/registry.h"
+#include "shell/platform_services.h"
 #include "shell/qt/web_panel.h"
 #include "spotify/browser_environment.h"
 #include "spotify/client_registration.h"
@@ -18,7 +19,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -43,11 +43,10 @@ bool tracing() {
     return on;
 }
 
+// The engine's own messages and the pages' addresses come from outside: said as the debug echo
+// says its lines.
 void say(const QString& text) {
-    const QByteArray line =
-        (QStringLiteral("tunebeacon: embedded browser: ") + text + u'\n').toUtf8();
-    std::fwrite(line.data(), 1, static_cast<std::size_t>(line.size()), stderr);
-    std::fflush(stderr);
+    echoToStandardError(u"tunebeacon: embedded browser: " + text.toStdU16String());
 }
 
 QString withoutQuery(const QUrl& url) {

@@ -17,7 +17,7 @@
 
 namespace tb {
 
-QtFrontEnd::QtFrontEnd(QApplication& app, bool echoDebugLines)
+QtFrontEnd::QtFrontEnd(QApplication& app, bool echoDebugLines, bool withoutDisplay)
     : app_(app), closing_({.queueClose =
                                [this] {
                                    QMetaObject::invokeMethod(
@@ -28,13 +28,14 @@ QtFrontEnd::QtFrontEnd(QApplication& app, bool echoDebugLines)
                            // the window answers a close by hiding to the tray; exit() ends the loop
                            // without asking again.
                            .endLoop = [] { QCoreApplication::exit(0); }}),
-      platform_(system_.platform({.app = this,
-                                  .window = this,
-                                  .ui = &ui_,
-                                  .dialogs = &dialogs_,
-                                  .tray = &tray_,
-                                  .embeddedBrowser = &embeddedBrowser_,
-                                  .echoDebugLines = echoDebugLines})) {}
+      platform_(system_.platform(
+          {.app = this,
+           .window = this,
+           .ui = &ui_,
+           .dialogs = withoutDisplay ? static_cast<Dialogs*>(&dialogsWithoutDisplay_) : &dialogs_,
+           .tray = &tray_,
+           .embeddedBrowser = &embeddedBrowser_,
+           .echoDebugLines = echoDebugLines})) {}
 
 QtFrontEnd::~QtFrontEnd() {
     ui_.shutdown();

@@ -9,6 +9,7 @@
 #include "shell/qt/qt_embedded_browser.h"
 #include "shell/qt/qt_tray.h"
 #include "shell/qt/qt_ui_thread.h"
+#include "shell/standard_error_dialogs.h"
 #include "shell/window_host.h"
 
 #include <memory>
@@ -21,7 +22,9 @@ class QtMainWindow;
 
 class QtFrontEnd : public FrontEnd, public Application, public WindowHost {
 public:
-    QtFrontEnd(QApplication& app, bool echoDebugLines);
+    // Without a display (withoutDisplay) no box is opened: nobody could see or close it, and
+    // reports go to standard error instead.
+    QtFrontEnd(QApplication& app, bool echoDebugLines, bool withoutDisplay = false);
     ~QtFrontEnd() override;
 
     void initialize() override;
@@ -49,6 +52,7 @@ private:
     QApplication& app_;
     QtUiThread ui_;
     QtDialogs dialogs_;
+    StandardErrorDialogs dialogsWithoutDisplay_;
     QtTray tray_;
     QtEmbeddedBrowser embeddedBrowser_;
     SystemServices system_;

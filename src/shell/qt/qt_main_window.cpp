@@ -61,10 +61,20 @@ public:
     }
 };
 
+// Every label shows its text as it is: titles, artists and the user's name come from the Web
+// API, and Qt's automatic format would render markup in them and even load the local files an
+// <img> names.
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
 // An image box: the built-in picture or one that replaced it, stretched or scaled down.
 class ImageBox : public QLabel {
 public:
     ImageBox(bool stretch, QWidget* parent) : QLabel(parent), stretch_(stretch) {
+        setTextFormat(Qt::PlainText);
         setAlignment(Qt::AlignCenter);
     }
     void setImage(const QImage& image) {
@@ -160,6 +170,8 @@ void QtMainWindow::build() {
         QWidget* w = create(c, containerFor(hostOf(model_, c)));
         if (!w)
             continue; // not drawn on the window
+        if (w->objectName().isEmpty())
+            w->setObjectName(QString::fromStdString(c.name));
         widgets_[c.name] = w;
         if (!containers_.count(c.name))
             containers_[c.name] = w;
@@ -298,7 +310,7 @@ QWidget* QtMainWindow::create(const Component& c, QWidget* parent) {
         return new ImageBox(c.stretch, parent);
     }
     case Kind::Label: {
-        auto* label = new QLabel(qs(c.caption), parent);
+        auto* label = plainLabel(qs(c.caption), parent);
         if (c.fontPoints != 8 || c.fontBold)
             label->setFont(designFont(c.fontPoints, c.fontBold));
         return label;
@@ -307,7 +319,7 @@ QWidget* QtMainWindow::create(const Component& c, QWidget* parent) {
         return new QGroupBox(qs(c.caption), parent);
     case Kind::LabeledEdit: {
         auto* edit = new QLineEdit(qs(c.text), parent);
-        auto* label = new QLabel(qs(c.caption), parent);
+        auto* label = plainLabel(qs(c.caption), parent);
         labelsOf_[c.name] = label;
         if (c.digitsOnly)
             edit->installEventFilter(this);

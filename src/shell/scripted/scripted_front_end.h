@@ -115,6 +115,8 @@ public:
     void useRedirectListeners(std::function<std::unique_ptr<RedirectListener>()> make) {
         platform_.makeRedirectListener = std::move(make);
     }
+    // Other boxes than the scripted ones, such as a program's without a display.
+    void useDialogs(Dialogs* other) { platform_.dialogs = other; }
     // Where the debug log's lines are echoed (the programs: the terminal); none at first.
     void useDebugEcho(std::function<void(const std::u16string&)> echo) {
         platform_.debugEcho = std::move(echo);

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The program without a display, with two reports in its creation sequence (a settings file it
+# cannot read, a client secret in a file others can read): each report is said once on standard
+# error, and the run goes on as after OK, through "Executing Auth" to answering the redirect
+# listener.
+# Usage: reports_without_display.sh PROGRAM PYTHON3
+set -euo pipefail
+program=$1
+python3=$2
+test_name=$(basename "$0" .sh)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tunebeacon-no-display.XXXXXX")
+pid=
+
+cleanup() {
+  if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "$test_name: $*" >&2
+  echo "--- the program's standard error:" >&2
+  tail -n 40 "$work/err" >&2 || true
+  exit 1
+}
+
+# Polls until the command succeeds; the limit only ends a test that hangs.
+wait_for() {
+  local what=$1
+  shift
+  for _ in $(seq 450); do "$@" && return 0; sleep 0.1; done
+  fail "timed out waiting for $what"
+}
+
+said() { grep -qF -- "$1" "$work/err"; }
+times_said() { grep -cF -- "$1" "$work/err" || true; }
+
+export HOME=$work/home XDG_CONFIG_HOME=$work/config
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/tunebeacon"
+printf 'client_secret=not-for-others\n' >"$XDG_CONFIG_HOME/tunebeacon/client.ini"
+chmod 644 "$XDG_CONFIG_HOME/tunebeacon/client.ini"
+printf 'not a registry export\n' >"$XDG_CONFIG_HOME/tunebeacon/settings.reg"
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM BROWSER
+for variable in $(compgen -e | grep '^TUNEBEACON_' || true); do unset "$variable"; done
+port=$("$python3" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+export TUNEBEACON_REDIRECT_PORT=$port
+
+"$program" -debug </dev/null >"$work/out" 2>"$work/err" &
+pid=$!
+
+wait_for "Executing Auth" said "Executing Auth"
+wait_for "the secret's report" said "can be read by other users"
+# A redirect without the run's state is turned away by the window itself, which logs it: the
+# event loop runs.
+knock() {
+  "$python3" - "$port" <<'PY' || true
+import socket, sys
+with socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=5) as s:
+    s.sendall(b"GET /?code=x HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+    s.recv(4096)
+PY
+  said "ReqInfo->Code = -1"
+}
+wait_for "the redirect listener's answer" knock
+kill -0 "$pid" 2>/dev/null || fail "the program ended"
+
+[ "$(times_said "can be read by other users")" = 1 ] || fail "the secret's report not said once"
+[ "$(times_said "cannot be read (")" = 1 ] || fail "the settings file's report not said once"
+[ "$(grep -c '^tunebeacon: error: ' "$work/err" || true)" = 2 ] || fail "not two reports"
+! said "not-for-others" || fail "the secret was written out"
+echo "$test_name: passed"
