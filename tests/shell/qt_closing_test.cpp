@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace tb {
 namespace {
@@ -63,6 +64,26 @@ TEST(QtQuestion, OnlyYesOrNoAnswersEscapeAndTheCloseButtonDoNothing) {
         EXPECT_EQ(dialogs.askYesNo(u"Are you sure?", u"Quit"), answer == QMessageBox::Yes);
         EXPECT_TRUE(driver.steps.empty()) << "Escape or the close button answered it";
     }
+}
+
+TEST(QtBoxes, ShowTheirTextAsItIs) {
+    offscreenApp();
+    QtDialogs dialogs;
+    std::vector<Qt::TextFormat> formats;
+    auto seeAndPress = [&formats](QMessageBox::StandardButton which) {
+        return [&formats, which](QMessageBox& box) {
+            formats.push_back(box.textFormat());
+            box.button(which)->click();
+        };
+    };
+    BoxDriver driver;
+    driver.steps = {seeAndPress(QMessageBox::Ok), seeAndPress(QMessageBox::Close),
+                    seeAndPress(QMessageBox::Ok), seeAndPress(QMessageBox::Yes)};
+    dialogs.errorReport(u"The settings file \"<b>x</b>\" cannot be read.", u"Tunebeacon");
+    dialogs.styleFailure(u"Style '<i>Luna</i>' not found");
+    dialogs.warning(u"<font size=6>Done</font>", u"Now Playing");
+    EXPECT_TRUE(dialogs.askYesNo(u"<img src=\"/etc/hostname\">?", u"Quit"));
+    EXPECT_EQ(formats, std::vector<Qt::TextFormat>(4, Qt::PlainText));
 }
 
 // Runs `next` once, as soon as `ready` holds in the main loop itself: not while a box is

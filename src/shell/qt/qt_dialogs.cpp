@@ -14,6 +14,11 @@ QString qs(const std::u16string& s) {
     return QString::fromStdU16String(s);
 }
 
+// A report may carry a file's name or a message from outside: shown as text, never as markup.
+void asItIs(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);
+}
+
 // A Yes/No question has no Cancel: Escape and the title-bar close do nothing. Left to
 // itself QMessageBox would make No the escape button and answer No to both.
 class QuestionBox : public QMessageBox {
@@ -33,17 +38,20 @@ protected:
 
 void QtDialogs::errorReport(const std::u16string& text, const std::u16string& caption) {
     QMessageBox box(QMessageBox::Critical, qs(caption), qs(text), QMessageBox::Ok, owner_);
+    asItIs(box);
     box.exec();
 }
 
 void QtDialogs::styleFailure(const std::u16string& text) {
     QMessageBox box(QMessageBox::Critical, qs(title_), qs(text), QMessageBox::Close, owner_);
+    asItIs(box);
     box.exec();
 }
 
 bool QtDialogs::askYesNo(const std::u16string& text, const std::u16string& caption) {
     QuestionBox box(QMessageBox::Question, qs(caption), qs(text),
                     QMessageBox::Yes | QMessageBox::No, owner_);
+    asItIs(box);
     // Only a button answers. The box ends without one only when the program is ending.
     box.exec();
     return box.clickedButton() == box.button(QMessageBox::Yes);
@@ -51,6 +59,7 @@ bool QtDialogs::askYesNo(const std::u16string& text, const std::u16string& capti
 
 void QtDialogs::warning(const std::u16string& text, const std::u16string& caption) {
     QMessageBox box(QMessageBox::Warning, qs(caption), qs(text), QMessageBox::Ok, owner_);
+    asItIs(box);
     box.exec();
 }
 
