@@ -17,7 +17,7 @@
 
 namespace tb {
 
-QtFrontEnd::QtFrontEnd(QApplication& app, bool echoDebugLines, bool withoutDisplay)
+QtFrontEnd::QtFrontEnd(QApplication& app, bool echoDebugLines, bool headless)
     : app_(app), closing_({.queueClose =
                                [this] {
                                    QMetaObject::invokeMethod(
@@ -32,7 +32,7 @@ QtFrontEnd::QtFrontEnd(QApplication& app, bool echoDebugLines, bool withoutDispl
           {.app = this,
            .window = this,
            .ui = &ui_,
-           .dialogs = withoutDisplay ? static_cast<Dialogs*>(&dialogsWithoutDisplay_) : &dialogs_,
+           .dialogs = headless ? static_cast<Dialogs*>(&headlessDialogs_) : &dialogs_,
            .tray = &tray_,
            .embeddedBrowser = &embeddedBrowser_,
            .echoDebugLines = echoDebugLines})) {}

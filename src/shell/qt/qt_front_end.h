@@ -3,13 +3,13 @@
 #pragma once
 
 #include "shell/close_requests.h"
+#include "shell/headless_dialogs.h"
 #include "shell/platform_services.h"
 #include "shell/program_entry.h"
 #include "shell/qt/qt_dialogs.h"
 #include "shell/qt/qt_embedded_browser.h"
 #include "shell/qt/qt_tray.h"
 #include "shell/qt/qt_ui_thread.h"
-#include "shell/standard_error_dialogs.h"
 #include "shell/window_host.h"
 
 #include <memory>
@@ -22,9 +22,9 @@ class QtMainWindow;
 
 class QtFrontEnd : public FrontEnd, public Application, public WindowHost {
 public:
-    // Without a display (withoutDisplay) no box is opened: nobody could see or close it, and
+    // Without a display (headless) no box is opened: nobody could see or close it, and
     // reports go to standard error instead.
-    QtFrontEnd(QApplication& app, bool echoDebugLines, bool withoutDisplay = false);
+    QtFrontEnd(QApplication& app, bool echoDebugLines, bool headless = false);
     ~QtFrontEnd() override;
 
     void initialize() override;
@@ -52,7 +52,7 @@ private:
     QApplication& app_;
     QtUiThread ui_;
     QtDialogs dialogs_;
-    StandardErrorDialogs dialogsWithoutDisplay_;
+    HeadlessDialogs headlessDialogs_;
     QtTray tray_;
     QtEmbeddedBrowser embeddedBrowser_;
     SystemServices system_;

@@ -10,11 +10,11 @@
 
 namespace tb {
 
-class StandardErrorDialogs : public Dialogs {
+class HeadlessDialogs : public Dialogs {
 public:
     using Say = std::function<void(const std::u16string& line)>;
     // Lines go to standard error (escaped as the debug echo is) unless say is given.
-    explicit StandardErrorDialogs(Say say = {});
+    explicit HeadlessDialogs(Say say = {});
 
     void errorReport(const std::u16string& text, const std::u16string& caption) override;
     void styleFailure(const std::u16string& text) override;

@@ -1,8 +1,8 @@
 // The boxes of a program without a display: each report is said once on standard error, a
 // question takes its default answer, and the creation sequence goes on as after OK.
 #include "shell/frm_main.h"
+#include "shell/headless_dialogs.h"
 #include "shell/scripted/scripted_front_end.h"
-#include "shell/standard_error_dialogs.h"
 #include "spotify/configuration.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@
 namespace tb {
 namespace {
 
-TEST(DialogsWithoutDisplay, EachBoxIsOneLineAndQuestionsTakeTheirDefault) {
+TEST(HeadlessDialogs, EachBoxIsOneLineAndQuestionsTakeTheirDefault) {
     std::vector<std::u16string> said;
-    StandardErrorDialogs dialogs([&](const std::u16string& line) { said.push_back(line); });
+    HeadlessDialogs dialogs([&](const std::u16string& line) { said.push_back(line); });
 
     dialogs.errorReport(u"Failed to set data for 'Language'.", u"Tunebeacon by Marlowick");
     dialogs.styleFailure(u"Style 'Luna' not found");
@@ -38,17 +38,17 @@ TEST(DialogsWithoutDisplay, EachBoxIsOneLineAndQuestionsTakeTheirDefault) {
                     }));
 }
 
-TEST(DialogsWithoutDisplay, AReportGoesToStandardErrorWithItsControlsWrittenOut) {
-    StandardErrorDialogs dialogs;
+TEST(HeadlessDialogs, AReportGoesToStandardErrorWithItsControlsWrittenOut) {
+    HeadlessDialogs dialogs;
     testing::internal::CaptureStderr();
     dialogs.errorReport(u"The settings file \"/tmp/\x1b[2Jx\" cannot be read.", u"Tunebeacon");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "tunebeacon: error: The settings file \"/tmp/\\x1b[2Jx\" cannot be read.\n");
 }
 
-TEST(DialogsWithoutDisplay, TheCreationSequenceGoesOnAfterAReport) {
+TEST(HeadlessDialogs, TheCreationSequenceGoesOnAfterAReport) {
     std::vector<std::u16string> said;
-    StandardErrorDialogs dialogs([&](const std::u16string& line) { said.push_back(line); });
+    HeadlessDialogs dialogs([&](const std::u16string& line) { said.push_back(line); });
     ScriptedFrontEnd fe;
     fe.setExeName(u"" TUNEBEACON_SOURCE_DIR u"/tunebeacon");
     fe.useDialogs(&dialogs);
