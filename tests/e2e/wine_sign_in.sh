@@ -43,12 +43,8 @@ fail() {
   done
   exit 1
 }
-wait_for() {
-  local what=$1
-  shift
-  for _ in $(seq 600); do "$@" && return 0; sleep 0.1; done
-  fail "timed out waiting for $what"
-}
+WAIT_FOR_TENTHS=600
+. "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for.sh"
 json_field() { "$python3" -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$@"; }
 
 mkfifo "$work/substitute.stdin"

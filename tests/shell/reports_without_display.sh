@@ -25,13 +25,7 @@ fail() {
   exit 1
 }
 
-# Polls until the command succeeds; the limit only ends a test that hangs.
-wait_for() {
-  local what=$1
-  shift
-  for _ in $(seq 450); do "$@" && return 0; sleep 0.1; done
-  fail "timed out waiting for $what"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for.sh"
 
 said() { grep -qF -- "$1" "$work/err"; }
 times_said() { grep -cF -- "$1" "$work/err" || true; }

@@ -22,12 +22,8 @@ fail() {
   echo "--- program output:" >&2; cat "$work"/app*.log >&2 2>/dev/null || true
   exit 1
 }
-# Polls until the command succeeds; a slow machine only makes it wait longer.
-wait_for() {
-  local what=$1; shift
-  for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done
-  fail "timed out waiting for $what"
-}
+WAIT_FOR_TENTHS=300
+. "$(dirname "${BASH_SOURCE[0]}")/wait_for.sh"
 find_window() {
   window=$(xdotool search --onlyvisible --name '^Tunebeacon by Marlowick$' 2>/dev/null | head -n1)
   [ -n "$window" ]
