@@ -9,6 +9,8 @@ program=$(readlink -f "$1")
 export TUNEBEACON_MESSENGER_RECORD=$work/messenger.txt
 fail_extra() { echo "--- recorded:" >&2; cat "$TUNEBEACON_MESSENGER_RECORD" >&2 || true; }
 lines() { [ -f "$TUNEBEACON_MESSENGER_RECORD" ] && wc -l <"$TUNEBEACON_MESSENGER_RECORD" || echo 0; }
+# wait_for runs its command again on each try: these count anew each time.
+recorded_at_least() { [ "$(lines)" -ge "$1" ]; }
 focused_dialog() {
   local w
   w=$(xdotool getactivewindow 2>/dev/null) || return 1
@@ -27,13 +29,13 @@ xdotool mousemove --window "$window" 187 73 click 1
 wait_for "the prompt" focused_dialog
 xdotool type --delay 50 'A,B;;T'
 xdotool key Return
-wait_for "the message" test "$(lines)" -ge 1
+wait_for "the message" recorded_at_least 1
 wait_for "the Done box" focused_dialog
 xdotool key Return
 # Clear WLM Now Playing sits at 0,39.
-wait_for "the window again" test "$(xdotool getactivewindow 2>/dev/null)" = "$window"
+wait_for "the window again" window_active
 xdotool mousemove --window "$window" 64 73 click 1
-wait_for "the clear" test "$(lines)" -ge 2
+wait_for "the clear" recorded_at_least 2
 
 hex() { # UTF-16LE of an ASCII text, zero-filled to 256 bytes
   local text=$1 out= i

@@ -24,6 +24,8 @@ fail() {
 }
 WAIT_FOR_TENTHS=300
 . "$(dirname "${BASH_SOURCE[0]}")/wait_for.sh"
+# The program's window has the keyboard (asked anew on each try of wait_for).
+window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; }
 find_window() {
   window=$(xdotool search --onlyvisible --name '^Tunebeacon by Marlowick$' 2>/dev/null | head -n1)
   [ -n "$window" ]
@@ -35,7 +37,7 @@ start_program() {
   window=
   wait_for "the window" find_window
   xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-  wait_for "the window to take the keyboard" test "$(xdotool getactivewindow 2>/dev/null)" = "$window"
+  wait_for "the window to take the keyboard" window_active
 }
 stop_program() { kill "$app"; wait "$app" 2>/dev/null || true; app=; }
 
