@@ -2,11 +2,15 @@
 // and the CA file as the only trust.
 #include "common/utf.h"
 #include "spotify/http_client.h"
+#include "support/sanitizer_build.h"
 #include "support/substitute_server.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace tb {
 namespace {
@@ -22,6 +26,37 @@ HttpRequest getFrom(const std::string& url) {
     request.connectTimeout = 10s;
     request.readTimeout = 10s;
     return request;
+}
+
+long addressSpaceBytes() {
+    std::ifstream in("/proc/self/statm");
+    long pages = 0;
+    in >> pages;
+    return pages * sysconf(_SC_PAGESIZE);
+}
+
+// Memory runs out while an endless body is kept: libcurl's write callback is C's, so the
+// std::bad_alloc must end the request there as a TransportError, not unwind through libcurl.
+TEST(CurlClient, RunningOutOfMemoryForTheBodyIsATransportError) {
+    if (test::kSanitizedBuild)
+        GTEST_SKIP() << "a sanitizer reserves its shadow memory within the same limit";
+    SubstituteServer server;
+    server.script("/v1/me", R"({"status": 200, "action": "endless"})");
+    auto client = makePlatformHttpClient({server.caFile()});
+    HttpRequest request = getFrom(server.url("/v1/me"));
+    EXPECT_EXIT(
+        {
+            const rlimit limit{static_cast<rlim_t>(addressSpaceBytes() + (256L << 20)),
+                               RLIM_INFINITY};
+            setrlimit(RLIMIT_AS, &limit);
+            try {
+                client->send(request);
+            } catch (const TransportError&) {
+                std::_Exit(0);
+            }
+            std::_Exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CurlClient, EveryNameOfTheCertificateVerifies) {
