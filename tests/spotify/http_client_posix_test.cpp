@@ -28,11 +28,22 @@ HttpRequest getFrom(const std::string& url) {
     return request;
 }
 
-long addressSpaceBytes() {
+// Sends the request with the address space limited to 256 MiB more than is in use: 0 when that
+// ends in a TransportError, 1 when it does not fail at all.
+int sendWithLittleMemory(HttpClient& client, const HttpRequest& request) {
     std::ifstream in("/proc/self/statm");
     long pages = 0;
     in >> pages;
-    return pages * sysconf(_SC_PAGESIZE);
+    rlimit limit{};
+    limit.rlim_cur = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + (256L << 20));
+    limit.rlim_max = RLIM_INFINITY;
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+        client.send(request);
+    } catch (const TransportError&) {
+        return 0;
+    }
+    return 1;
 }
 
 // Memory runs out while an endless body is kept: libcurl's write callback is C's, so the
@@ -43,20 +54,9 @@ TEST(CurlClient, RunningOutOfMemoryForTheBodyIsATransportError) {
     SubstituteServer server;
     server.script("/v1/me", R"({"status": 200, "action": "endless"})");
     auto client = makePlatformHttpClient({server.caFile()});
-    HttpRequest request = getFrom(server.url("/v1/me"));
-    EXPECT_EXIT(
-        {
-            const rlimit limit{static_cast<rlim_t>(addressSpaceBytes() + (256L << 20)),
-                               RLIM_INFINITY};
-            setrlimit(RLIMIT_AS, &limit);
-            try {
-                client->send(request);
-            } catch (const TransportError&) {
-                std::_Exit(0);
-            }
-            std::_Exit(1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const HttpRequest request = getFrom(server.url("/v1/me"));
+    EXPECT_EXIT(std::_Exit(sendWithLittleMemory(*client, request)), ::testing::ExitedWithCode(0),
+                "");
 }
 
 TEST(CurlClient, EveryNameOfTheCertificateVerifies) {
