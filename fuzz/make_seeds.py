@@ -89,7 +89,7 @@ write("redirect_request_fuzz", "long-body",
       b"Content-Length: " + str(2 * MiB).encode() + b"\r\n\r\ncode=" + b"%41" * (2 * MiB // 3))
 write("registry_hive_fuzz", "large",
       b"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Tunebeacon]\r\n" +
-      b"".join(b'"Name%d"="%s"\r\n' % (i, b"v" * 200) for i in range(10000)) +
+      b"".join(b'"Name%d"="%s"\r\n' % (i, b"v" * 200) for i in range(2000)) +
       b'"Long"=hex(2):' + b",".join([b"41,00"] * (MiB // 6)) + b"\r\n")
 write("private_profile_fuzz", "large",
       b"\0" + b"".join(b"[Section%d]\r\n" % i + b"".join(b"Key%d=%s\r\n" % (k, b"t" * 100)

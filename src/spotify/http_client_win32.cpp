@@ -499,8 +499,15 @@ private:
         for (;;) {
             exchange.checkDeadline();
             setReceiveTimeout(handle, exchange);
+            // Asking first what has come makes each read return at once with that much. A read
+            // of a whole buffer may wait to fill it (Wine's does), so a body that trickles in
+            // would never reach the deadline check.
+            DWORD available = 0;
+            if (!WinHttpQueryDataAvailable(handle, &available))
+                failReceiving(exchange, GetLastError(), "the server");
             DWORD read = 0;
-            if (!WinHttpReadData(handle, buffer, sizeof buffer, &read))
+            if (available > 0 &&
+                !WinHttpReadData(handle, buffer, std::min<DWORD>(available, sizeof buffer), &read))
                 failReceiving(exchange, GetLastError(), "the server");
             if (read == 0)
                 break;
