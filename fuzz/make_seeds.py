@@ -67,6 +67,34 @@ for i, parts in enumerate(texts):
     units = "\x01".join(parts).encode("utf-16-le", "surrogatepass")
     write("payload_fuzz", f"text-{i}", bytes([i & 1]) + units)
 
+# Seeds of the sizes where limits and depth matter, made here rather than kept in the
+# repository: bodies past the Web API's and the accounts' 1 MiB limit, nesting a recursive
+# parser would not survive, and requests, settings and language files of megabytes.
+MiB = 1024 * 1024
+deep = b"[" * 3000000
+nested = b'{"is_playing":true,"item":' + b"[" * 100000 + b"]" * 100000 + b"}"
+just_over = b'{"is_playing":true,"item":{"name":"' + b"x" * MiB + b'","artists":[]}}'
+write("poll_answer_fuzz", "deep", answer(200, deep))
+write("poll_answer_fuzz", "nested", answer(200, nested))
+write("poll_answer_fuzz", "over-limit", answer(200, just_over))
+write("token_answer_fuzz", "deep", answer(200, b"\0" + deep))
+write("token_answer_fuzz", "nested-under-limit", answer(200, b"\1" + b"[" * (MiB - 16)))
+write("profile_answer_fuzz", "deep", answer(200, struct.pack("<H", 0xFFFF) + deep))
+write("profile_answer_fuzz", "over-limit",
+      answer(200, struct.pack("<H", 0xFFFF) + b'{"display_name":"' + b"x" * MiB + b'","images":[]}'))
+write("redirect_request_fuzz", "long-target",
+      b"GET /?code=" + b"a" * (2 * MiB) + b"&state=s HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+write("redirect_request_fuzz", "long-body",
+      b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+      b"Content-Length: " + str(2 * MiB).encode() + b"\r\n\r\ncode=" + b"%41" * (2 * MiB // 3))
+write("registry_hive_fuzz", "large",
+      b"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Tunebeacon]\r\n" +
+      b"".join(b'"Name%d"="%s"\r\n' % (i, b"v" * 200) for i in range(2000)) +
+      b'"Long"=hex(2):' + b",".join([b"41,00"] * (MiB // 6)) + b"\r\n")
+write("private_profile_fuzz", "large",
+      b"\0" + b"".join(b"[Section%d]\r\n" % i + b"".join(b"Key%d=%s\r\n" % (k, b"t" * 100)
+                                                           for k in range(20)) for i in range(1000)))
+
 for seeds in sorted((repo / "fuzz" / "seeds").iterdir()):
     for seed in sorted(seeds.iterdir()):
         write(seeds.name, seed.name, seed.read_bytes())

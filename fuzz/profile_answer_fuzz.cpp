@@ -2,7 +2,8 @@
 // and the picture its first image names, any bytes, through the JPEG decoder and the
 // whole-stream walk that the Windows decoder runs before WIC sees a picture.
 // Input: the answer header of fuzz_input.h, two bytes (little-endian) with the length of the
-// profile's body, the body, and then the picture's bytes.
+// profile's body, the body, and then the picture's bytes. A length of 0xFFFF makes the whole
+// rest the body, with no picture, so bodies past the Web API's size limit are reached too.
 #include "fuzz_input.h"
 #include "scripted_window.h"
 
@@ -20,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t bodySize =
         static_cast<unsigned char>(in.rest[0]) | static_cast<unsigned char>(in.rest[1]) << 8;
     const std::string_view after = in.rest.substr(2);
-    const std::string body(after.substr(0, bodySize));
-    const std::string picture(after.substr(std::min(bodySize, after.size())));
+    const bool bodyOnly = bodySize == 0xFFFF;
+    const std::string body(bodyOnly ? after : after.substr(0, bodySize));
+    const std::string picture(bodyOnly ? std::string_view()
+                                       : after.substr(std::min(bodySize, after.size())));
 
     try {
         requireWholeJpegStream(reinterpret_cast<const std::uint8_t*>(picture.data()),

@@ -53,7 +53,8 @@ ANSWER, a JSON object; every member may be left out:
     "file"        a file name in --pictures DIR, or an absolute path
     "picture"     "jpeg", "png" or "corrupt_jpeg"
   "delay_ms"      wait this long before the head of the answer
-  "trickle_ms"    send the body in pieces of "chunk_bytes" (default 16) with this pause between
+  "trickle_ms"    send the body in pieces of "chunk_bytes" (default 16) with this pause between;
+                  with "endless", pieces of "chunk_bytes" (default 65536) without end
   "action"        "answer" (the default), "drop" (close without a byte), "drop_mid_body" (head
                   with the full Content-Length and half the body, then close), "hang" (never
                   answer; hold the connection until the client leaves), "endless" (head without
@@ -353,7 +354,8 @@ class ServiceHandler(BaseHTTPRequestHandler):
             if "announce_length" in answer:
                 headers.append(("Content-Length", str(answer["announce_length"])))
             self.send_head(reply.status, headers)
-            self.send_endless()
+            self.send_endless(answer.get("trickle_ms", 0) / 1000,
+                              max(1, int(answer.get("chunk_bytes", 65536))))
             return
         if reply.status not in (204, 304) and not (100 <= reply.status < 200):
             headers.append(("Content-Length", str(len(reply.body))))
@@ -386,10 +388,12 @@ class ServiceHandler(BaseHTTPRequestHandler):
         lines += ["", ""]
         self.wfile.write("\r\n".join(lines).encode("latin-1"))
 
-    def send_endless(self):
-        block = b"\xff" * 65536
+    def send_endless(self, pause, size):
+        block = b"\xff" * size
         while not self.state.stop.is_set():
             self.wfile.write(block)
+            if pause and self.state.stop.wait(pause):
+                return
 
     def hold_until_client_leaves(self):
         sock = self.connection

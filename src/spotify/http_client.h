@@ -25,18 +25,29 @@ struct HttpRequest {
     bool cookies = false;
     // A body longer than this fails the request; zero for no limit.
     std::size_t maxBodyBytes = 0;
+    // With a body over maxBodyBytes, the answer still comes back, with its status and headers,
+    // bodyOverLimit set and no body: for callers that treat such a body as unreadable.
+    bool answerOverLimit = false;
 };
 
-// The connect and read time-outs of the Web API and accounts requests.
+// The time-outs of the Web API and accounts requests. The total one keeps an answer that
+// trickles in, each piece within the read time-out, from holding a request forever.
 struct RequestTimeouts {
     std::chrono::milliseconds connect{30000};
     std::chrono::milliseconds read{30000};
+    std::chrono::milliseconds total{30000};
 };
+
+// The largest body kept of a Web API or accounts answer. Their real answers are a few KiB; a
+// bigger one is not what the program asked for, and an endless one must not fill the memory.
+constexpr std::size_t kServiceBodyLimit = 1024 * 1024;
 
 struct HttpResponse {
     int status = 0;
     std::vector<std::pair<std::string, std::string>> headers; // of the final answer
     std::string body;                                         // raw bytes
+    // The body was longer than the request allowed and was dropped (see answerOverLimit).
+    bool bodyOverLimit = false;
 
     // The first header of that name, compared without regard to case; empty when absent.
     std::string header(const std::string& name) const;

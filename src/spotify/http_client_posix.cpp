@@ -13,6 +13,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <mutex>
 #include <string_view>
 
@@ -134,11 +136,16 @@ struct Exchange {
     HttpResponse response;
     bool bodyTooLong = false;
     bool connected = false;
+    // What went wrong inside a callback: no exception may unwind through libcurl's C frames,
+    // so the callback stops the transfer and the failure is reported once libcurl returns.
+    // A fixed buffer, since keeping the text must not fail when memory has run out.
+    bool failedInCallback = false;
+    char callbackFailure[128] = {};
     Clock::time_point lastActivity = Clock::now();
     curl_off_t uploaded = 0;
     char error[CURL_ERROR_SIZE] = {};
 
-    void active() { lastActivity = Clock::now(); }
+    void active() noexcept { lastActivity = Clock::now(); }
 
     bool readTimedOut(Clock::time_point now) const {
         return connected && request.readTimeout.count() > 0 &&
@@ -152,52 +159,83 @@ struct Exchange {
             lastActivity + request.readTimeout - now);
         return static_cast<int>(std::clamp<long long>(left.count() + 1, 1, 1000));
     }
+
+    void failed(const char* what) noexcept {
+        failedInCallback = true;
+        std::snprintf(callbackFailure, sizeof callbackFailure, "%s", what);
+    }
 };
 
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-    auto* exchange = static_cast<Exchange*>(user);
-    const size_t bytes = size * count;
-    exchange->active();
-    const std::size_t limit = exchange->request.maxBodyBytes;
-    if (limit != 0 && exchange->response.body.size() + bytes > limit) {
-        exchange->bodyTooLong = true;
-        return CURL_WRITEFUNC_ERROR;
+void keepBody(Exchange& exchange, const char* data, size_t bytes) {
+    const std::size_t limit = exchange.request.maxBodyBytes;
+    if (limit != 0 && exchange.response.body.size() + bytes > limit) {
+        exchange.bodyTooLong = true;
+        return;
     }
-    exchange->response.body.append(data, bytes);
-    return bytes;
+    exchange.response.body.append(data, bytes);
 }
 
-size_t onHeader(char* data, size_t size, size_t count, void* user) {
+size_t onBody(char* data, size_t size, size_t count, void* user) noexcept {
     auto* exchange = static_cast<Exchange*>(user);
     const size_t bytes = size * count;
     exchange->active();
-    std::string_view line(data, bytes);
+    try {
+        keepBody(*exchange, data, bytes);
+    } catch (const std::exception& e) {
+        exchange->failed(e.what());
+    } catch (...) {
+        exchange->failed("unknown failure");
+    }
+    return exchange->bodyTooLong || exchange->failedInCallback ? CURL_WRITEFUNC_ERROR : bytes;
+}
+
+void keepHeaderLine(Exchange& exchange, std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
     if (line.substr(0, 5) == "HTTP/") {
         // Each answer of a redirect chain, and each interim 1xx, starts over.
-        exchange->response.headers.clear();
-        exchange->response.body.clear();
+        exchange.response.headers.clear();
+        exchange.response.body.clear();
     } else {
-        addHeaderLine(exchange->response.headers, line);
+        addHeaderLine(exchange.response.headers, line);
+    }
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) noexcept {
+    auto* exchange = static_cast<Exchange*>(user);
+    const size_t bytes = size * count;
+    exchange->active();
+    try {
+        keepHeaderLine(*exchange, std::string_view(data, bytes));
+    } catch (const std::exception& e) {
+        exchange->failed(e.what());
+        return 0; // anything but the bytes given ends the transfer
+    } catch (...) {
+        exchange->failed("unknown failure");
+        return 0;
     }
     return bytes;
 }
 
-int onConnected(void* user, char*, char*, int, int) {
+int onConnected(void* user, char*, char*, int, int) noexcept {
     auto* exchange = static_cast<Exchange*>(user);
     exchange->connected = true;
     exchange->active();
     return CURL_PREREQFUNC_OK;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) noexcept {
     auto* exchange = static_cast<Exchange*>(user);
     if (uploaded != exchange->uploaded) {
         exchange->uploaded = uploaded;
         exchange->active();
     }
     return 0;
+}
+
+bool startsSecure(const std::string& url) {
+    return url.size() >= 8 &&
+           equalsIgnoringAsciiCase(std::string_view(url).substr(0, 8), "https://");
 }
 
 template <typename T> void set(CURL* easy, CURLoption option, T value) {
@@ -245,7 +283,8 @@ void configure(CURL* easy, const HttpRequest& request, const HttpClientOptions& 
     if (request.followRedirects) {
         set(easy, CURLOPT_FOLLOWLOCATION, 1L);
         set(easy, CURLOPT_MAXREDIRS, maxRedirects);
-        set(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // Never from HTTPS down to plain HTTP: the answer would come unauthenticated.
+        set(easy, CURLOPT_REDIR_PROTOCOLS_STR, startsSecure(request.url) ? "https" : "http,https");
     }
     if (request.cookies)
         set(easy, CURLOPT_COOKIEFILE, ""); // the cookie engine on, with nothing to read
@@ -262,6 +301,9 @@ void configure(CURL* easy, const HttpRequest& request, const HttpClientOptions& 
 }
 
 [[noreturn]] void fail(const Exchange& exchange, CURLcode result) {
+    if (exchange.failedInCallback)
+        throw TransportError(std::string("The answer could not be kept: ") +
+                             exchange.callbackFailure);
     if (exchange.bodyTooLong) {
         throw TransportError("The answer's body is longer than " +
                              std::to_string(exchange.request.maxBodyBytes) + " bytes");
@@ -307,11 +349,18 @@ void run(Handles& handles, Exchange& exchange) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == handles.easy)
             result = message->data.result;
     }
-    if (result != CURLE_OK)
+    const bool droppedBody =
+        exchange.bodyTooLong && exchange.request.answerOverLimit && !exchange.failedInCallback;
+    if (result != CURLE_OK && !droppedBody)
         fail(exchange, result);
     long status = 0;
     curl_easy_getinfo(handles.easy, CURLINFO_RESPONSE_CODE, &status);
     exchange.response.status = static_cast<int>(status);
+    if (droppedBody) {
+        exchange.response.body.clear();
+        exchange.response.body.shrink_to_fit();
+        exchange.response.bodyOverLimit = true;
+    }
 }
 
 class CurlHttpClient final : public HttpClient {

@@ -6,6 +6,7 @@
 #include "spotify/http_client.h"
 #include "spotify/http_header_lines.h"
 
+#include "common/ascii_case.h"
 #include "common/trim.h"
 #include "common/utf.h"
 
@@ -240,8 +241,9 @@ struct Exchange {
     }
 };
 
+// Called from inside WinHTTP: nothing in it may throw.
 void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, void* information,
-                       DWORD length) {
+                       DWORD length) noexcept {
     if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && context != 0 &&
         information != nullptr && length >= sizeof(DWORD)) {
         reinterpret_cast<Exchange*>(context)->secureFailure |=
@@ -327,6 +329,8 @@ public:
         HttpResponse response;
         response.status = static_cast<int>(queryNumber(handle.h, WINHTTP_QUERY_STATUS_CODE));
         response.headers = parseHeaderBlock(headerBytes(rawHeaders(handle.h)));
+        if (secure && request.followRedirects)
+            refuseDowngrade(handle.h, response);
         readBody(handle.h, exchange, response);
         return response;
     }
@@ -360,8 +364,12 @@ private:
         if (!request.followRedirects)
             disabled |= WINHTTP_DISABLE_REDIRECTS;
         setOption(handle, WINHTTP_OPTION_DISABLE_FEATURE, disabled);
-        if (request.followRedirects)
+        if (request.followRedirects) {
             setOption(handle, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, maxRedirects);
+            // The default already, said outright; refuseDowngrade checks the outcome as well.
+            DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
+            WinHttpSetOption(handle, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+        }
 
         DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&exchange);
         if (!WinHttpSetOption(handle, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context))
@@ -406,6 +414,26 @@ private:
                                  std::to_string(exchange.request.readTimeout.count()) +
                                  " milliseconds");
         fail("No answer from " + host, error);
+    }
+
+    // A redirect from HTTPS to plain HTTP fails the request, as it does with libcurl: the answer
+    // would come unauthenticated. WinHTTP either stops at such a redirect or, in builds that
+    // follow it, ends at an http address.
+    static void refuseDowngrade(HINTERNET handle, const HttpResponse& response) {
+        const auto plain = [](std::string_view url) {
+            return url.size() >= 5 && equalsIgnoringAsciiCase(url.substr(0, 5), "http:");
+        };
+        if (response.status >= 300 && response.status < 400 && plain(response.header("Location")))
+            throw TransportError("A redirect from HTTPS to plain HTTP is not followed");
+        DWORD size = 0;
+        WinHttpQueryOption(handle, WINHTTP_OPTION_URL, nullptr, &size);
+        if (size == 0)
+            return;
+        std::wstring url(size / sizeof(wchar_t) + 1, L'\0');
+        size = static_cast<DWORD>(url.size() * sizeof(wchar_t));
+        if (WinHttpQueryOption(handle, WINHTTP_OPTION_URL, url.data(), &size) &&
+            plain(narrow(std::wstring_view(url.c_str()))))
+            throw TransportError("A redirect from HTTPS to plain HTTP is not followed");
     }
 
     // The trusted CA file narrows the system's store: the chain the system built and verified
@@ -471,14 +499,27 @@ private:
         for (;;) {
             exchange.checkDeadline();
             setReceiveTimeout(handle, exchange);
+            // Asking first what has come makes each read return at once with that much. A read
+            // of a whole buffer may wait to fill it (Wine's does), so a body that trickles in
+            // would never reach the deadline check.
+            DWORD available = 0;
+            if (!WinHttpQueryDataAvailable(handle, &available))
+                failReceiving(exchange, GetLastError(), "the server");
             DWORD read = 0;
-            if (!WinHttpReadData(handle, buffer, sizeof buffer, &read))
+            if (available > 0 &&
+                !WinHttpReadData(handle, buffer, std::min<DWORD>(available, sizeof buffer), &read))
                 failReceiving(exchange, GetLastError(), "the server");
             if (read == 0)
                 break;
-            if (limit != 0 && response.body.size() + read > limit)
-                throw TransportError("The answer's body is longer than " + std::to_string(limit) +
-                                     " bytes");
+            if (limit != 0 && response.body.size() + read > limit) {
+                if (!exchange.request.answerOverLimit)
+                    throw TransportError("The answer's body is longer than " +
+                                         std::to_string(limit) + " bytes");
+                response.body.clear();
+                response.body.shrink_to_fit();
+                response.bodyOverLimit = true;
+                return; // the rest is left unread; closing the request drops the connection
+            }
             response.body.append(buffer, read);
         }
         // WinHTTP ends a body quietly when the server closes inside it.

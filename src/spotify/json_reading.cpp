@@ -23,8 +23,12 @@ JsonDocument::JsonDocument(std::string_view utf8) : impl_(std::make_unique<Impl>
         return;
     // Numbers stay as written, so their text is what the server sent.
     // Anything but white space after the value makes the text not JSON.
-    constexpr unsigned kFlags =
-        rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+    // The iterative parser keeps its nesting on the heap, not the thread's stack, so a body of
+    // a million '[' is a deep document or not JSON, never a stack overflow; and the pool
+    // allocator lets the document go without walking it.
+    constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag |
+                                rapidjson::kParseValidateEncodingFlag |
+                                rapidjson::kParseIterativeFlag;
     impl_->doc.Parse<kFlags>(utf8.data(), utf8.size());
     impl_->parsed = !impl_->doc.HasParseError();
 }

@@ -1,10 +1,19 @@
 #include "spotify/picture_client.h"
 
+#include "common/ascii_case.h"
 #include "common/utf.h"
 
 #include <stdexcept>
 
 namespace tb {
+
+namespace {
+bool isHttpsUrl(const std::u16string& url) {
+    constexpr std::u16string_view scheme = u"https://";
+    return url.size() > scheme.size() &&
+           asciiLowered(std::u16string_view(url).substr(0, scheme.size())) == scheme;
+}
+} // namespace
 
 HttpRequest PictureClient::prepare(const std::u16string& url) {
     HttpRequest request;
@@ -25,6 +34,9 @@ HttpRequest PictureClient::prepare(const std::u16string& url) {
 std::string PictureClient::get(const std::u16string& url) const {
     if (!http_)
         throw TransportError("no HTTP client");
+    // In the clear, anyone on the way could swap the picture for one of their own.
+    if (!isHttpsUrl(url))
+        throw TransportError("the picture is fetched over HTTPS only");
     HttpResponse answer = http_->send(prepare(url));
     if (answer.status >= 300)
         throw std::runtime_error("picture host answered " + std::to_string(answer.status));

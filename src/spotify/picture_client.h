@@ -17,8 +17,9 @@ public:
 
     explicit PictureClient(std::shared_ptr<HttpClient> http) : http_(std::move(http)) {}
 
-    // The body of a GET that answered below 300; redirects are not followed. Throws
-    // TransportError, or std::runtime_error for a status of 300 or above.
+    // The body of a GET over HTTPS that answered below 300; redirects are not followed. Throws
+    // TransportError (also for an address that is not https), or std::runtime_error for a
+    // status of 300 or above.
     std::string get(const std::u16string& url) const;
 
     // The request as it goes out.

@@ -40,6 +40,9 @@ HttpRequest RestClient::prepare(const std::string& resource) const {
     request.headers.emplace_back("User-Agent", std::string("Tunebeacon/") + kVersion);
     request.connectTimeout = timeouts_.connect;
     request.readTimeout = timeouts_.read;
+    request.totalTimeout = timeouts_.total;
+    request.maxBodyBytes = kServiceBodyLimit;
+    request.answerOverLimit = true; // a 200 with such a body is one that is not JSON
     request.followRedirects = true;
     return request;
 }
@@ -54,6 +57,9 @@ RestResponse RestClient::execute(const std::string& resource) const {
     if (answer.status >= 500)
         throw RestRequestFailed("HTTP status " + std::to_string(answer.status), answer.status,
                                 answer.header("Retry-After"));
+    // A body over the limit is one that is not JSON, whichever client brought it.
+    if (answer.bodyOverLimit || answer.body.size() > kServiceBodyLimit)
+        return RestResponse(answer.status, {}, answer.header("Retry-After"));
     return RestResponse(answer.status, decodeBody(answer.body, answer.header("Content-Type")),
                         answer.header("Retry-After"));
 }

@@ -16,7 +16,17 @@ HttpRequest tokenRequest(const AuthorizationSettings& settings, std::string body
     request.body = std::move(body);
     request.connectTimeout = settings.timeouts.connect;
     request.readTimeout = settings.timeouts.read;
+    request.totalTimeout = settings.timeouts.total;
+    request.maxBodyBytes = kServiceBodyLimit;
+    request.answerOverLimit = true; // read as a body that is not JSON
     return request;
+}
+
+// A body over the limit reads as one that is not JSON, whichever client brought it.
+std::string_view readableBody(const HttpResponse& answer) {
+    if (answer.bodyOverLimit || answer.body.size() > kServiceBodyLimit)
+        return {};
+    return answer.body;
 }
 
 } // namespace
@@ -37,7 +47,7 @@ void exchangeAuthorizationCode(HttpClient& http, const AuthorizationSettings& se
         throw AppError(u"The token endpoint answered with status " +
                        fromAscii(std::to_string(answer.status)));
     auto token = auth.token();
-    readTokenAnswer(answer.body, token, now);
+    readTokenAnswer(readableBody(answer), token, now);
     auth.setToken(token);
 }
 
@@ -57,13 +67,13 @@ RefreshOutcome refreshAccessToken(HttpClient& http, const AuthorizationSettings&
     if (answer.status >= 500)
         return RefreshOutcome::Unavailable;
     if (answer.status != 200)
-        return tokenErrorCode(answer.body) == "invalid_grant" || answer.status == 400 ||
+        return tokenErrorCode(readableBody(answer)) == "invalid_grant" || answer.status == 400 ||
                        answer.status == 401
                    ? RefreshOutcome::Refused
                    : RefreshOutcome::Unavailable;
     auto token = before;
     token.accessToken.clear();
-    if (!readTokenAnswer(answer.body, token, now) || token.accessToken.empty())
+    if (!readTokenAnswer(readableBody(answer), token, now) || token.accessToken.empty())
         return RefreshOutcome::Unavailable;
     auth.setToken(token);
     return RefreshOutcome::Refreshed;

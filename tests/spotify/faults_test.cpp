@@ -76,7 +76,7 @@ protected:
 
     // The window with the real HTTPS client, its Web API at `apiBase` (the good listener when
     // empty) and request time-outs short enough for a test to sit through.
-    void start(std::string apiBase = {}, RequestTimeouts timeouts = {300ms, 300ms},
+    void start(std::string apiBase = {}, RequestTimeouts timeouts = {300ms, 300ms, 3000ms},
                std::u16string exeName = {}) {
         h = std::make_unique<ScriptedForm>(true, [&](ScriptedFrontEnd& fe) {
             if (!exeName.empty())
@@ -157,6 +157,8 @@ TEST_F(Faults, FailedPollsKeepTheLastAnswerAndTheNextAnswerIsShown) {
         R"({"action":"drop_mid_body","status":200,"fixture":"currently_playing_track_paused_older_answer.json"})",
         R"({"action":"hang"})",                                               // the read time-out
         R"({"status":200,"body":"{\"is_playing\":true,","trickle_ms":2000})", // stops mid-body
+        // each piece within the read time-out, the whole past the total one
+        R"({"status":200,"fixture":"currently_playing_track_paused_older_answer.json","trickle_ms":200,"chunk_bytes":64})",
         R"({"action":"drop"})",
         R"({"status":502})",
     };
@@ -236,6 +238,19 @@ TEST_F(Faults, AfterASleepPastTheTokensLifetimeTheTokenIsRenewed) {
     const auto polls = server.requests(kNowPlaying);
     EXPECT_EQ(polls.back().status, 200);
     EXPECT_NE(polls.back().header("Authorization"), polls.front().header("Authorization"));
+}
+
+// The token answer is read on the redirect listener's connection thread, whose stack is no
+// deeper than any other: a deeply nested body is not JSON there, and signs nothing in.
+TEST_F(Faults, ADeeplyNestedTokenAnswerSignsNothingIn) {
+    start({}, {});
+    server.script("/api/token", R"({"status":200,"content_type":"application/json","body":")" +
+                                    std::string(1000000, '[') + R"("})");
+    signIn();
+    pollOnce(); // the Web API's own answer: 401 without a token
+    EXPECT_EQ(server.requests(kNowPlaying).back().header("Authorization"), "");
+    EXPECT_EQ(server.requests(kNowPlaying).back().status, 401);
+    EXPECT_EQ(h->log().back(), u"Response Code :401");
 }
 
 // Without its language files the window has blank texts, and goes on polling all the same.

@@ -2,11 +2,15 @@
 // and the CA file as the only trust.
 #include "common/utf.h"
 #include "spotify/http_client.h"
+#include "support/sanitizer_build.h"
 #include "support/substitute_server.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace tb {
 namespace {
@@ -22,6 +26,37 @@ HttpRequest getFrom(const std::string& url) {
     request.connectTimeout = 10s;
     request.readTimeout = 10s;
     return request;
+}
+
+// Sends the request with the address space limited to 256 MiB more than is in use: 0 when that
+// ends in a TransportError, 1 when it does not fail at all.
+int sendWithLittleMemory(HttpClient& client, const HttpRequest& request) {
+    std::ifstream in("/proc/self/statm");
+    long pages = 0;
+    in >> pages;
+    rlimit limit{};
+    limit.rlim_cur = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + (256L << 20));
+    limit.rlim_max = RLIM_INFINITY;
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+        client.send(request);
+    } catch (const TransportError&) {
+        return 0;
+    }
+    return 1;
+}
+
+// Memory runs out while an endless body is kept: libcurl's write callback is C's, so the
+// std::bad_alloc must end the request there as a TransportError, not unwind through libcurl.
+TEST(CurlClient, RunningOutOfMemoryForTheBodyIsATransportError) {
+    if (test::kSanitizedBuild)
+        GTEST_SKIP() << "a sanitizer reserves its shadow memory within the same limit";
+    SubstituteServer server;
+    server.script("/v1/me", R"({"status": 200, "action": "endless"})");
+    auto client = makePlatformHttpClient({server.caFile()});
+    const HttpRequest request = getFrom(server.url("/v1/me"));
+    EXPECT_EXIT(std::_Exit(sendWithLittleMemory(*client, request)), ::testing::ExitedWithCode(0),
+                "");
 }
 
 TEST(CurlClient, EveryNameOfTheCertificateVerifies) {

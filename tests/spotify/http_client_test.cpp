@@ -146,6 +146,39 @@ TEST_F(HttpClientOverTls, RedirectsAreFollowedOnlyWhenAsked) {
     EXPECT_EQ(server.requests("/pictures/sample.jpg").size(), 1u);
 }
 
+TEST_F(HttpClientOverTls, RedirectsNeverLeaveHttpsForPlainHttp) {
+    server.script("/v1/me", R"({"status": 302, "headers": {"Location": ")" +
+                                server.plainUrl("/requests") + R"("}})");
+    HttpRequest request = get("/v1/me");
+    request.followRedirects = true;
+    EXPECT_THROW(client->send(request), TransportError);
+}
+
+// Over its limit a body either fails the request or, when the caller asks, is dropped from an
+// answer that keeps its status; an endless one ends there too.
+TEST_F(HttpClientOverTls, BodiesOverTheLimitStopThere) {
+    for (const char* script :
+         {R"({"status": 200, "body": "0123456789"})", R"({"status": 200, "action": "endless"})"}) {
+        server.script("/v1/me", script);
+        HttpRequest request = get("/v1/me");
+        request.maxBodyBytes = 9;
+        EXPECT_THROW(client->send(request), TransportError) << script;
+        request.answerOverLimit = true;
+        const HttpResponse answer = client->send(request);
+        EXPECT_EQ(answer.status, 200) << script;
+        EXPECT_TRUE(answer.bodyOverLimit) << script;
+        EXPECT_EQ(answer.body, "") << script;
+    }
+}
+
+TEST_F(HttpClientOverTls, TheTotalTimeOutEndsAnAnswerThatTricklesIn) {
+    server.script("/v1/me", R"({"status": 200, "action": "endless", "trickle_ms": 50,
+                                "chunk_bytes": 1})");
+    HttpRequest request = get("/v1/me");
+    request.totalTimeout = 500ms;
+    EXPECT_THROW(client->send(request), TransportError);
+}
+
 TEST_F(HttpClientOverTls, EveryRequestHasAConnectionOfItsOwn) {
     server.script("/v1/me", R"({"status": 200, "body": "kept open", "keep_alive": true})");
     for (int i = 0; i < 3; ++i)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tb {
 namespace {
 
@@ -38,6 +40,15 @@ TEST(JsonReading, TextThatIsNotJsonHasNoRoot) {
     for (const char* text : {"", "not json", "{\"a\":1} trailing", "{\"a\":", "\xFF\xFE"})
         EXPECT_TRUE(JsonDocument(text).root().absent()) << text;
     EXPECT_FALSE(JsonDocument(" [1] \n").root().absent());
+}
+
+// A recursive parser runs out of stack long before these depths.
+TEST(JsonReading, DeepNestingIsReadWithoutRunningOutOfStack) {
+    const std::size_t deep = 100000;
+    const JsonDocument balanced(std::string(deep, '[') + std::string(deep, ']'));
+    EXPECT_EQ(balanced.root().size(), 1u);
+    EXPECT_TRUE(JsonDocument(std::string(3000000, '[')).root().absent());
+    EXPECT_TRUE(JsonDocument("{\"a\":" + std::string(3000000, '{')).root().absent());
 }
 
 TEST(BodyDecoding, UsesTheNamedCharsetElseUtf8) {

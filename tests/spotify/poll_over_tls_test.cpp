@@ -105,6 +105,26 @@ TEST_F(PollOverTls, EachOutcomeOfTheFailureTable) {
     }
 }
 
+// A 200 whose body is over the limit is one that is not JSON, however it would have parsed.
+TEST_F(PollOverTls, BodiesOverTheLimitAreNotJson) {
+    const std::size_t over = kServiceBodyLimit + 1;
+    const std::string longName(over, 'x');
+    const std::string rows[] = {
+        R"({"status":200,"json":{"is_playing":true,"item":{"name":")" + longName +
+            R"(","artists":[]}}})",
+        R"({"status":200,"body":")" + std::string(3000000, '[') + R"("})",
+        R"({"status":200,"action":"endless","content_type":"application/json"})",
+    };
+    for (const auto& row : rows) {
+        answer(row);
+        pollOnce();
+        EXPECT_EQ(song(), u"No Song") << row.substr(0, 60);
+        EXPECT_TRUE(sent().empty()) << row.substr(0, 60);
+        EXPECT_EQ(h->log().back().substr(0, 37), u"Raised Exception @ UpdateCurrentSong ")
+            << row.substr(0, 60);
+    }
+}
+
 TEST_F(PollOverTls, SendsTheResourceHeadersAndTokenParameter) {
     answer(R"({"status":204})");
     pollOnce();

@@ -118,6 +118,12 @@ TEST_F(Profile, PictureFailuresKeepThePicture) {
         EXPECT_FALSE(image().bitmap) << what;
         EXPECT_EQ(h.frontEnd.dialogs.shown.size(), 0u) << what;
     }
+    // A picture host that would answer in the clear is not asked.
+    const std::string plain = "http://i.example/p.jpg";
+    profile(200, withUrl(plain), {{plain, answer(200, picture)}});
+    EXPECT_FALSE(image().bitmap) << "plain http";
+    EXPECT_TRUE(h.frontEnd.http->requests().empty() ||
+                h.frontEnd.http->requests().back().url != plain);
     profile(200, withUrl(url)); // the host cannot be reached
     EXPECT_FALSE(image().bitmap);
     EXPECT_EQ(model.get("lblUsername").caption, u"Ana");

@@ -115,6 +115,10 @@ std::string SubstituteServer::url(std::string_view pathAndQuery, Listener listen
     return "https://localhost:" + std::to_string(port(listener)) + std::string(pathAndQuery);
 }
 
+std::string SubstituteServer::plainUrl(std::string_view pathAndQuery) const {
+    return "http://127.0.0.1:" + std::to_string(controlPort_) + std::string(pathAndQuery);
+}
+
 int SubstituteServer::port(Listener listener) const {
     return ports_[static_cast<int>(listener)];
 }

@@ -47,6 +47,8 @@ public:
     // "https://localhost:PORT" followed by pathAndQuery.
     std::string url(std::string_view pathAndQuery, Listener listener = Listener::Good) const;
     int port(Listener listener) const;
+    // The control port, the one that speaks plain HTTP: "/requests" there answers 200 with JSON.
+    std::string plainUrl(std::string_view pathAndQuery) const;
     // The test CA that signed the good listener's certificate: trust it and nothing else.
     const std::string& caFile() const { return caFile_; }
     const std::string& logFile() const { return logFile_; }
