@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Fails when a file of the repository reaches for a folder named "shared" beside the
+"""Fails when a file of the repository reaches for a folder named shared beside the
 repository: everything the project builds, tests and demonstrates with lives in it, so a
 fresh clone into an empty folder works.
 
