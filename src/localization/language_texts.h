@@ -17,6 +17,7 @@ enum class TextRole {
 
 // True when SetLanguage sets the component's caption from its key in section "frmMain", and
 // the dump writes that caption under the component's name.
+// The sign-in panel takes its texts from section "SignIn" instead.
 bool takesLanguageText(TextRole role, std::string_view name);
 
 } // namespace tb

@@ -76,6 +76,21 @@ void FormModel::setChecked(std::string_view name, bool checked) {
     notify(c, Change::Checked);
 }
 
+void FormModel::setVisible(std::string_view name, bool visible) {
+    auto& c = mutableGet(name);
+    if (c.visible == visible)
+        return;
+    c.visible = visible;
+    notify(c, Change::Visible);
+}
+
+bool FormModel::shown(std::string_view name) const {
+    for (const Component* c = &get(name); c; c = c->parent.empty() ? nullptr : find(c->parent))
+        if (!c->visible)
+            return false;
+    return true;
+}
+
 void FormModel::setItems(std::string_view name, std::vector<std::u16string> items) {
     auto& c = mutableGet(name);
     c.items = std::move(items);

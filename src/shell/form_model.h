@@ -53,6 +53,10 @@ struct Component {
     int padding = 0; // room kept free inside the edges, around the caption
     // An image box's picture fills the box; otherwise it only shrinks to fit, in proportion.
     bool stretch = false;
+    // Hidden components take no room: aligned neighbours fill it.
+    bool visible = true;
+    // A label's caption breaks into lines at its width instead of running past it.
+    bool wordWrap = false;
     std::string resource;                 // built-in picture of an image box
     std::shared_ptr<const Bitmap> bitmap; // picture that replaced the built-in one
 };
@@ -67,6 +71,7 @@ enum class Change {
     LineAppended,
     Lines,
     Picture,
+    Visible,
     Removed
 };
 
@@ -95,6 +100,10 @@ public:
     void appendLine(std::string_view name, std::u16string line);
     void clearLines(std::string_view name);
     void setBitmap(std::string_view name, std::shared_ptr<const Bitmap> bitmap);
+    // A hidden component's children are hidden with it, whatever their own flag says.
+    void setVisible(std::string_view name, bool visible);
+    // Whether the component and every component it sits on are visible.
+    bool shown(std::string_view name) const;
 
     // The combo box's text: its selected entry, or empty with no selection.
     std::u16string comboText(std::string_view name) const;

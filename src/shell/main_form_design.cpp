@@ -42,6 +42,22 @@ std::vector<Component> mainFormDesign() {
     auto browser = aligned("WebBrowser1", Kind::WebBrowser, "tabAuth", Align::Client);
     browser.padding = 8; // what it says in place of the browser keeps off the page's edges
     v.push_back(browser);
+    // Below the browser: the Client ID field while none is configured, and signing in and out.
+    // The window shows only the parts that apply at the moment.
+    v.push_back(aligned("pnlSignIn", Kind::Panel, "tabAuth", Align::Bottom, 72));
+    auto status = make("lblAuthStatus", Kind::Label, "pnlSignIn", 8, 4, 277, 26);
+    status.wordWrap = true;
+    v.push_back(status);
+    auto clientId =
+        make("edtClientId", Kind::LabeledEdit, "pnlSignIn", 8, 46, 196, 21, u"Client ID");
+    clientId.visible = false;
+    v.push_back(clientId);
+    auto signIn = make("btnSignIn", Kind::Button, "pnlSignIn", 210, 44, 75, 25, u"Sign in");
+    signIn.visible = false;
+    v.push_back(signIn);
+    auto signOut = make("btnSignOut", Kind::Button, "pnlSignIn", 210, 44, 75, 25, u"Sign out");
+    signOut.visible = false;
+    v.push_back(signOut);
 
     page("tabProfile", u"Profile");
     auto picture = make("imgPicture", Kind::Image, "tabProfile", 3, 3, 105, 105);

@@ -30,6 +30,7 @@ class Registry;
 class Tray;
 class PrivateProfile;
 class DirectorySearch;
+class SecretStore;
 
 // Makes the settings accessor (once, at the window's creation). The store tells the user what
 // it cannot throw, such as a settings file it cannot read, through the callback it is given.
@@ -71,6 +72,9 @@ struct Platform {
     // Required: the language files and the search for them.
     PrivateProfile* privateProfile = nullptr;
     DirectorySearch* directorySearch = nullptr;
+    // Optional: the platform's secret store, which keeps the sign-in across runs; empty: the
+    // user signs in at every start.
+    std::shared_ptr<SecretStore> secrets;
     // Optional: also receives every line of the debug log, as it is written (the terminal,
     // when the program runs in debug mode); empty: the lines stay in the log.
     std::function<void(const std::u16string& line)> debugEcho;

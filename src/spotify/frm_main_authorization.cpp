@@ -85,7 +85,8 @@ void TfrmMain::StartAuthorization() {
             [context = redirectContext_](const std::vector<std::u16string>& params) {
                 return IdHTTPServer1CommandGet(context, params);
             });
-        IdHTTPServer1->start(static_cast<std::uint16_t>(config.redirectPort));
+        IdHTTPServer1->start(static_cast<std::uint16_t>(config.redirectPort),
+                             RedirectListener::WhenTaken::Fail);
     }
 
     OAuth2Authenticator1->ResetToDefaults();

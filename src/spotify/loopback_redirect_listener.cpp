@@ -369,7 +369,8 @@ void LoopbackRedirectListener::setHandler(Handler handler) {
     handler_ = std::move(handler);
 }
 
-void LoopbackRedirectListener::start(std::uint16_t port) {
+void LoopbackRedirectListener::start(std::uint16_t port, WhenTaken whenTaken) {
+    (void)whenTaken;
     std::lock_guard life(lifecycle_);
     if (shared_)
         return;

@@ -46,7 +46,7 @@ public:
     ~LoopbackRedirectListener() override;
 
     void setHandler(Handler handler) override;
-    void start(std::uint16_t port) override;
+    void start(std::uint16_t port, WhenTaken whenTaken) override;
     void stop() override;
     bool active() const override;
     std::uint16_t port() const override;

@@ -24,10 +24,12 @@ public:
     virtual ~RedirectListener() = default;
     // Takes effect at the next start().
     virtual void setHandler(Handler handler) = 0;
-    // Listens on 127.0.0.1 and, where the system offers IPv6, ::1; port 0 takes a free port.
-    // Throws AppError when it cannot listen, and then listens on nothing. Does nothing while
-    // active.
-    virtual void start(std::uint16_t port) = 0;
+    // Listens on `port` of 127.0.0.1 and, where it can, of ::1; port 0 takes a free port.
+    // When `port` cannot be bound on 127.0.0.1 and `whenTaken` allows, a free port the system
+    // chooses instead, on 127.0.0.1 and, where it can, ::1. Throws AppError when it cannot
+    // listen, and then listens on nothing. Does nothing while active.
+    enum class WhenTaken { Fail, TakeFreePort };
+    virtual void start(std::uint16_t port, WhenTaken whenTaken) = 0;
     // Stops listening and ends the connections still waiting for their request. Never waits
     // for a handler that is running: that connection answers once it returns. Any thread.
     virtual void stop() = 0;

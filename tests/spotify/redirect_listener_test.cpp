@@ -160,7 +160,7 @@ protected:
                 throw AppError(u"REST request failed: test");
             return page;
         });
-        listener->start(0);
+        listener->start(0, RedirectListener::WhenTaken::Fail);
         ASSERT_TRUE(listener->active());
         ASSERT_NE(listener->port(), 0);
     }
@@ -249,7 +249,7 @@ TEST_F(RedirectListenerTest, HandlerGetsQueryAndFormBodyOnItsOwnThread) {
         calls.push_back(params);
         return std::optional<std::u16string>();
     });
-    listener->start(0);
+    listener->start(0, RedirectListener::WhenTaken::Fail);
     const std::string body = "code=a%2Bb+c&x";
     ASSERT_TRUE(roundTrip(v4(), "POST /any/path?state=%C3%A9 HTTP/1.1\r\nHost: x\r\n"
                                 "Content-Type: application/x-www-form-urlencoded\r\n"
@@ -272,7 +272,7 @@ TEST_F(RedirectListenerTest, ASecondListenerOnTheSamePortFindsItTaken) {
     start();
     LoopbackRedirectListener second;
     try {
-        second.start(listener->port());
+        second.start(listener->port(), RedirectListener::WhenTaken::Fail);
         FAIL() << "a second listener took the port";
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), u"Could not bind socket. Address and port are already in use.");
@@ -295,7 +295,7 @@ TEST_F(RedirectListenerTest, PortTakenOnIpv6AloneLeavesNothingListening) {
     const auto port = squatter.local_endpoint().port();
 
     LoopbackRedirectListener listener;
-    EXPECT_THROW(listener.start(port), AppError);
+    EXPECT_THROW(listener.start(port, RedirectListener::WhenTaken::Fail), AppError);
     EXPECT_FALSE(listener.active());
     EXPECT_TRUE(refused({asio::ip::address_v4::loopback(), port}));
 }
@@ -315,7 +315,7 @@ TEST_F(RedirectListenerTest, StopClosesThePortAndIsHarmlessBeforeStartAndTwice) 
     EXPECT_TRUE(refused({asio::ip::address_v4::loopback(), port}));
 
     LoopbackRedirectListener next; // a program started again right away
-    EXPECT_NO_THROW(next.start(port));
+    EXPECT_NO_THROW(next.start(port, RedirectListener::WhenTaken::Fail));
     EXPECT_TRUE(next.active());
 }
 
@@ -359,7 +359,7 @@ TEST(RedirectListenerLimit, WithEveryPlaceInTheHandlerANewConnectionIsClosedAtOn
         released.wait();
         return std::optional<std::u16string>(u"ok");
     });
-    listener.start(0);
+    listener.start(0, RedirectListener::WhenTaken::Fail);
     const tcp::endpoint endpoint{asio::ip::address_v4::loopback(), listener.port()};
     std::vector<std::future<std::optional<std::string>>> busy;
     for (int i = 0; i < 2; ++i)
@@ -465,7 +465,7 @@ TEST(RedirectListenerStop, DoesNotWaitForAHandlerThatWaitsForTheUiThread) {
         ui.invokeAndWait([&] { ranOnUi = true; });
         return std::optional<std::u16string>(u"Authenticated!!!");
     });
-    listener.start(0);
+    listener.start(0, RedirectListener::WhenTaken::Fail);
     const tcp::endpoint endpoint{asio::ip::address_v4::loopback(), listener.port()};
     auto reply =
         std::async(std::launch::async, [&] { return roundTrip(endpoint, get("/?code=1")); });
@@ -491,7 +491,7 @@ TEST(RedirectListenerStop, RacesWithRedirectsWithoutDeadlock) {
             ui.invokeAndWait([] {});
             return std::optional<std::u16string>(u"ok");
         });
-        listener.start(0);
+        listener.start(0, RedirectListener::WhenTaken::Fail);
         const tcp::endpoint endpoint{asio::ip::address_v4::loopback(), listener.port()};
         auto reply = std::async(std::launch::async, [&]() -> std::optional<std::string> {
             try {
@@ -525,7 +525,7 @@ TEST(RedirectListenerStop, DestroyingTheListenerWhileAHandlerRunsIsSafe) {
         released.wait();
         return std::optional<std::u16string>(params.at(0));
     });
-    listener->start(0);
+    listener->start(0, RedirectListener::WhenTaken::Fail);
     const tcp::endpoint endpoint{asio::ip::address_v4::loopback(), listener->port()};
     auto reply =
         std::async(std::launch::async, [&] { return roundTrip(endpoint, get("/?code=late")); });

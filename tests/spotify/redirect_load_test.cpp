@@ -128,7 +128,7 @@ private:
 // the port would stay open unanswered after the first tick, and taken for the next start.
 TEST(RedirectListenerAndOtherProcesses, AProgramStartedWhileListeningDoesNotHoldThePort) {
     LoopbackRedirectListener listener;
-    listener.start(0);
+    listener.start(0, RedirectListener::WhenTaken::Fail);
     const auto port = listener.port();
     const char* argv[] = {"sleep", "30", nullptr};
     pid_t child = 0;

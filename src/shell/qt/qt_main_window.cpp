@@ -469,6 +469,8 @@ void QtMainWindow::update(const Component& c, Change change) {
         if (auto* image = dynamic_cast<ImageBox*>(w))
             image->setImage(imageOf(c));
         break;
+    case Change::Visible:
+        break;
     }
     syncing_ = false;
 }

@@ -15,10 +15,11 @@ public:
         std::lock_guard lock(mutex_);
         handler_ = std::move(handler);
     }
-    void start(std::uint16_t port) override {
-        if (portTaken)
+    void start(std::uint16_t port, WhenTaken whenTaken) override {
+        const bool taken = portTaken || port == takenPort;
+        if (everyPortTaken || (taken && whenTaken == WhenTaken::Fail))
             throw AppError(u"Could not bind socket. Address and port are already in use.");
-        port_ = port;
+        port_ = taken ? freePort : port;
         active_ = true;
     }
     void stop() override {
@@ -38,7 +39,10 @@ public:
         return handler ? handler(params) : std::nullopt;
     }
 
-    bool portTaken = false;
+    bool portTaken = false;         // the port asked for is taken
+    std::uint16_t takenPort = 0;    // also taken: this one port
+    bool everyPortTaken = false;    // no loopback port can be bound
+    std::uint16_t freePort = 49200; // what the system chooses in place of a taken port
     std::atomic<int> stops{0};
 
 private:

@@ -471,6 +471,8 @@ void Win32MainWindow::update(const Component& c, Change change) {
     case Change::Picture:
         showPicture(c);
         break;
+    case Change::Visible:
+        break;
     }
     syncing_ = false;
 }
