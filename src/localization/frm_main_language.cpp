@@ -105,6 +105,7 @@ void TfrmMain::SetLanguage(const std::u16string& languageFile) {
         text = profile.GetString(file, kSignInSection, key, text);
     });
     ShowAuthPageNote();
+    ShowSignInPanel();
 }
 
 void TfrmMain::cbxLanguagesCloseUp() {

@@ -10,6 +10,7 @@
 #include "spotify/configuration.h"
 #include "spotify/oauth2_authenticator.h"
 #include "spotify/redirect_listener.h"
+#include "spotify/secret_keeper.h"
 
 namespace tb {
 
@@ -20,7 +21,10 @@ TfrmMain::TfrmMain(const Platform& platform, bool debugMode)
       RESTClient1(std::make_shared<RestClient>(platform_.http, OAuth2Authenticator1,
                                                platform_.spotify->webApiBase,
                                                platform_.spotify->timeouts)),
-      IdHTTP1(platform_.http), NowPlayingText(u"Now Playing") {
+      IdHTTP1(platform_.http), clientId_(platform_.spotify->clientId),
+      NowPlayingText(u"Now Playing") {
+    if (platform_.secrets)
+        secrets_ = std::make_unique<SecretKeeper>(platform_.secrets, *platform_.ui);
     CreateTrayIcon();
 }
 
@@ -85,6 +89,8 @@ bool TfrmMain::raise(std::string_view component, UiEvent event) {
         {"cbxLanguages", UiEvent::CloseUp, &TfrmMain::cbxLanguagesCloseUp},
         {"cbxLanguages", UiEvent::Exit, &TfrmMain::cbxLanguagesExit},
         {"btnDumpLanguage", UiEvent::Click, &TfrmMain::btnDumpLanguageClick},
+        {"btnSignIn", UiEvent::Click, &TfrmMain::btnSignInClick},
+        {"btnSignOut", UiEvent::Click, &TfrmMain::btnSignOutClick},
     };
     if (!model_.contains(component))
         return false;

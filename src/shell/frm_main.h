@@ -23,7 +23,9 @@ class Registry;
 class OAuth2Authenticator;
 class RestClient;
 class RedirectListener;
+class SecretKeeper;
 struct AuthorizationSettings;
+enum class RefreshOutcome;
 
 // Events a front end forwards to the window's handlers.
 enum class UiEvent { Click, Exit, CloseUp };
@@ -77,6 +79,10 @@ public:
     void GetProfileData();
     bool nowPlayingPending() const { return NowPlayingPending; }
 
+    // The Authenticate page's sign-in panel.
+    void btnSignInClick();
+    void btnSignOutClick();
+
     // Settings page: each stores its control's value when the focus leaves it.
     void edtPoolIntervalExit();
     void chkAutoStartExit();
@@ -126,12 +132,56 @@ private:
     IdHTTPServer1CommandGet(const std::shared_ptr<RedirectContext>& context,
                             const std::vector<std::u16string>& params);
     void AfterTokenExchange(std::u16string& page);
+    void AfterRefusedExchange(std::u16string& page);
     // What the Authenticate page says in place of the browser, in the current language.
     enum class AuthPageNote { None, SignInHelp, ExternalBrowser };
     void ShowAuthPageNote();
     // Starts a refresh on a worker when the token is about to run out, or has been refused.
     void RefreshTokenIfDue(bool refused);
+    void AfterRefresh(RefreshOutcome outcome);
     std::chrono::system_clock::time_point now() const;
+
+    // The session: signed in from the browser, or from the refresh token kept in the
+    // platform's secret store at an earlier start.
+    enum class Session {
+        None,      // no sign-in has begun
+        Resuming,  // renewing the stored refresh token, no browser involved
+        Waiting,   // the listener waits for the browser's redirect
+        SignedIn,  // polling; the token may be renewed
+        Ended,     // the token can no longer be renewed
+        SignedOut, // the user signed out
+    };
+    // What the panel's status line says.
+    enum class AuthStatus {
+        None,
+        NotAClientId,
+        SignInFailed,
+        SignedIn,
+        SignedOut,
+        SessionEnded,
+        SessionExpired,
+        StoredSessionExpired
+    };
+    // The listener, the authenticator's settings and the browser: an interactive sign-in.
+    void BeginSignIn();
+    void ResumeStoredSession();
+    void AfterStoredToken(std::optional<std::string> token, const std::u16string& problem);
+    void AfterStoredSessionRenewal(RefreshOutcome outcome, const std::string& refreshToken);
+    // Polling stops and the page asks for a new sign-in.
+    void EndSession(AuthStatus why);
+    // A 401 that no renewal can mend: none is possible, or the last one did not help.
+    bool SessionCannotBeMended() const;
+    void KeepRefreshToken(const std::string& token);
+    void ForgetRefreshToken();
+    void SecretStoreProblem(const std::u16string& problem);
+    // Shows the parts of the panel that apply now, in the current language.
+    void ShowSignInPanel();
+    void ClearAuthPageNote();
+    std::shared_ptr<AuthorizationSettings> NewAuthSettings(int redirectPort) const;
+    // Hands the settings to the renewals and to the redirect handler, whose state they carry.
+    void UseAuthSettings(std::shared_ptr<const AuthorizationSettings> settings);
+    // True while a completion of a request started under an earlier token must be dropped.
+    bool TokenChangedSince(std::uint64_t generation) const { return generation != tokenGeneration_; }
 
     Platform platform_;
     FormModel model_;
@@ -155,6 +205,20 @@ private:
     bool refreshInFlight_ = false;
     bool refreshRefused_ = false;
     std::chrono::system_clock::time_point lastRefreshAttempt_{};
+    std::u16string clientId_;
+    Session session_ = Session::None;
+    AuthStatus authStatus_ = AuthStatus::None;
+    std::u16string signedInName_;
+    std::unique_ptr<SecretKeeper> secrets_;
+    bool secretStoreProblemSaid_ = false;
+    bool registrationProblemShown_ = false;
+    // Counts the token's changes; each poll remembers the one it went out with.
+    std::uint64_t tokenGeneration_ = 0;
+    std::uint64_t pollGeneration_ = 0;
+    // The last renewal was asked for by a 401 and succeeded; another 401 under its token ends
+    // the session.
+    bool renewedAfter401_ = false;
+    bool refreshFor401_ = false; // the renewal in flight was asked for by a 401
 
     // The language name the settings load read, for the language step after it.
     std::u16string languageAtStart_;

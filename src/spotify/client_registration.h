@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tb {
 
@@ -17,6 +18,17 @@ struct ClientRegistration {
 // per-user settings folder, with lines "client_id=..." and "client_secret=...". A secret in
 // a file that other users may read is refused (and the problem says so).
 ClientRegistration loadClientRegistration();
+
+// Spotify issues Client IDs as 32 hexadecimal digits. Blanks around the text do not count; the
+// result is the identifier in lowercase, or empty when the text cannot be one.
+std::u16string clientIdFrom(std::u16string_view text);
+
+// Puts the Client ID into that file, in place of the line client_id=... or before the other
+// lines, which stay. The file is readable by its owner only. Throws AppError with the cause.
+void storeClientId(const std::u16string& clientId);
+
+// Writes a file that only its owner may read, all at once. Throws std::exception.
+void writeOwnerOnlyFile(const std::string& path, const std::string& contents);
 
 // Where that file lives.
 std::string clientRegistrationPath();

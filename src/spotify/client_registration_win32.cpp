@@ -1,10 +1,33 @@
 #include "spotify/client_registration.h"
 
+#include "common/utf.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
 namespace tb {
 
 // The roaming application data folder is private to its user by default.
 bool onlyOwnerCanRead(const std::string&) {
     return true;
+}
+
+void writeOwnerOnlyFile(const std::string& path, const std::string& contents) {
+    // Written beside the file and renamed over it, so a crash leaves the old file or the new.
+    const std::u16string wide = fromUtf8(path);
+    const std::filesystem::path target(std::wstring(wide.begin(), wide.end()));
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::path temp = target;
+    temp += L".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << contents;
+        out.flush();
+        if (!out)
+            throw std::system_error(std::make_error_code(std::errc::io_error), "cannot write");
+    }
+    std::filesystem::rename(temp, target);
 }
 
 } // namespace tb

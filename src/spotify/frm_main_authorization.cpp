@@ -50,18 +50,51 @@ struct TfrmMain::RedirectContext {
         std::lock_guard lock(mutex);
         return settings_;
     }
+    // A new sign-in: a new state, which no exchange has used yet.
     void setSettings(std::shared_ptr<const AuthorizationSettings> s) {
         std::lock_guard lock(mutex);
         settings_ = std::move(s);
+        signedIn_ = false;
+    }
+    // The state is good for one successful exchange: after it, a redirect that carries it can
+    // no longer start another (its URL is on the browser's command line for anyone to read).
+    bool signedIn() const {
+        std::lock_guard lock(mutex);
+        return signedIn_;
+    }
+    void markSignedIn(const AuthorizationSettings* of) {
+        std::lock_guard lock(mutex);
+        if (settings_.get() == of)
+            signedIn_ = true;
     }
 
 private:
     mutable std::mutex mutex;
     std::shared_ptr<const AuthorizationSettings> settings_;
+    bool signedIn_ = false;
 };
 
 std::chrono::system_clock::time_point TfrmMain::now() const {
     return platform_.now();
+}
+
+std::shared_ptr<AuthorizationSettings> TfrmMain::NewAuthSettings(int redirectPort) const {
+    const SpotifyConfiguration& config = *platform_.spotify;
+    auto settings = std::make_shared<AuthorizationSettings>();
+    settings->ClientID = clientId_;
+    settings->ClientSecret = config.clientSecret;
+    settings->AuthorizationEndpoint = fromUtf8(config.accountsBase) + u"/authorize";
+    settings->Scope = kScope;
+    settings->RedirectionEndpoint = u"http://127.0.0.1:" + fromAscii(std::to_string(redirectPort));
+    settings->AccessTokenEndpoint = fromUtf8(config.accountsBase) + u"/api/token";
+    settings->state = randomUrlSafeText();
+    settings->codeVerifier = randomUrlSafeText();
+    settings->timeouts = config.timeouts;
+    return settings;
+}
+
+void TfrmMain::UseAuthSettings(std::shared_ptr<const AuthorizationSettings> settings) {
+    redirectContext_->setSettings(std::move(settings));
 }
 
 void TfrmMain::StartAuthorization() {
@@ -69,7 +102,6 @@ void TfrmMain::StartAuthorization() {
     // Each request would fail on its own, with a cause that never names the setting.
     if (!config.caFileProblem.empty())
         DebugLine(config.caFileProblem);
-    DebugLine(u"Starting Redirect Interface");
     if (!redirectContext_) {
         redirectContext_ = std::make_shared<RedirectContext>();
         redirectContext_->form = this;
@@ -78,34 +110,49 @@ void TfrmMain::StartAuthorization() {
         redirectContext_->auth = OAuth2Authenticator1;
         redirectContext_->now = platform_.now;
     }
+    // A session kept from an earlier start needs no browser.
+    if (!clientId_.empty() && secrets_) {
+        ResumeStoredSession();
+        return;
+    }
+    BeginSignIn();
+}
+
+void TfrmMain::BeginSignIn() {
+    const SpotifyConfiguration& config = *platform_.spotify;
+    session_ = Session::Waiting;
+    DebugLine(u"Starting Redirect Interface");
     if (!IdHTTPServer1 && platform_.makeRedirectListener)
         IdHTTPServer1 = platform_.makeRedirectListener();
+    int port = config.redirectPort;
     if (IdHTTPServer1) {
         IdHTTPServer1->setHandler(
             [context = redirectContext_](const std::vector<std::u16string>& params) {
                 return IdHTTPServer1CommandGet(context, params);
             });
+        // Another program may hold the port (9090 is a common default): Spotify takes any
+        // port on a loopback redirect URI when the request carries PKCE.
         IdHTTPServer1->start(static_cast<std::uint16_t>(config.redirectPort),
-                             RedirectListener::WhenTaken::Fail);
+                             RedirectListener::WhenTaken::TakeFreePort);
+        if (IdHTTPServer1->port() != 0 && IdHTTPServer1->port() != config.redirectPort) {
+            port = IdHTTPServer1->port();
+            DebugLine(u"Port " + fromAscii(std::to_string(config.redirectPort)) +
+                      u" is in use: the sign-in comes back on port " +
+                      fromAscii(std::to_string(port)));
+        }
     }
 
     OAuth2Authenticator1->ResetToDefaults();
-    auto settings = std::make_shared<AuthorizationSettings>();
-    settings->ClientID = config.clientId;
-    settings->ClientSecret = config.clientSecret;
-    settings->AuthorizationEndpoint = fromUtf8(config.accountsBase) + u"/authorize";
-    settings->Scope = kScope;
-    settings->RedirectionEndpoint =
-        u"http://127.0.0.1:" + fromAscii(std::to_string(config.redirectPort));
-    settings->AccessTokenEndpoint = fromUtf8(config.accountsBase) + u"/api/token";
-    settings->state = randomUrlSafeText();
-    settings->codeVerifier = randomUrlSafeText();
-    settings->timeouts = config.timeouts;
-    redirectContext_->setSettings(settings);
+    ++tokenGeneration_;
+    UseAuthSettings(NewAuthSettings(port));
+    const auto settings = redirectContext_->settings();
     DebugLine(u"Executing Auth");
 
-    if (!config.registrationProblem.empty())
+    if (!config.registrationProblem.empty() && !registrationProblemShown_) {
+        registrationProblemShown_ = true;
         ReportError(config.registrationProblem);
+    }
+    ShowSignInPanel();
     if (settings->ClientID.empty()) {
         authPageNote_ = AuthPageNote::SignInHelp;
         ShowAuthPageNote();
@@ -113,8 +160,11 @@ void TfrmMain::StartAuthorization() {
     }
     const std::u16string uri = AuthorizationRequestURI(*settings);
     const bool external = model_.get("chkExternalAuth").checked;
-    if (!external && platform_.embeddedBrowser && platform_.embeddedBrowser->navigate(uri))
+    if (!external && platform_.embeddedBrowser && platform_.embeddedBrowser->navigate(uri)) {
+        ClearAuthPageNote();
         return;
+    }
+    ClearAuthPageNote();
     if (!external) {
         authPageNote_ = AuthPageNote::ExternalBrowser;
         ShowAuthPageNote();
@@ -134,7 +184,7 @@ void TfrmMain::ShowAuthPageNote() {
         model_.setCaption("WebBrowser1",
                           signInHelp(signInTexts_,
                                      u"http://127.0.0.1:" + fromAscii(std::to_string(port)),
-                                     fromUtf8(clientRegistrationPath())));
+                                     fromUtf8(clientRegistrationPath()), true));
         return;
     }
     }
@@ -150,16 +200,26 @@ TfrmMain::IdHTTPServer1CommandGet(const std::shared_ptr<RedirectContext>& contex
     const auto code = param(params, u"code");
     // A code that comes without the state this run sent is not from our sign-in page.
     const auto state = param(params, u"state");
-    if (!code || !settings || !state || *state != settings->state) {
+    if (!code || !settings || !state || settings->state.empty() || *state != settings->state ||
+        context->signedIn()) {
         ui.invokeAndWait([form] { form->DebugLine(u"ReqInfo->Code = -1"); });
         return std::nullopt;
     }
+    bool accepted = false;
     try {
-        exchangeAuthorizationCode(*context->http, *settings, *code, *context->auth, context->now());
+        accepted = exchangeAuthorizationCode(*context->http, *settings, *code, *context->auth,
+                                             context->now());
     } catch (const std::exception&) {
         return std::nullopt;
     }
     std::u16string page;
+    if (!accepted) {
+        // The listener stays open for the redirect of the real sign-in.
+        if (!ui.invokeAndWait([form, &page] { form->AfterRefusedExchange(page); }))
+            return std::nullopt;
+        return page;
+    }
+    context->markSignedIn(settings.get());
     if (!ui.invokeAndWait([form, &page] { form->AfterTokenExchange(page); }))
         return std::nullopt;
     return page;
@@ -169,11 +229,25 @@ void TfrmMain::AfterTokenExchange(std::u16string& page) {
     DebugLine(u"OAuth done!");
     page = model_.get("chkExternalAuth").checked ? closingPage()
                                                  : confirmationPage(AuthTitle, AuthText);
+    ++tokenGeneration_;
+    session_ = Session::SignedIn;
+    refreshRefused_ = false;
+    renewedAfter401_ = false;
+    authStatus_ = AuthStatus::SignedIn;
+    ShowSignInPanel();
+    KeepRefreshToken(OAuth2Authenticator1->token().refreshToken);
     DebugLine(u"Closing browser window");
     DebugLine(u"Requesting profile data");
     RequestProfile();
     DebugLine(u"Enabling UpdateTimer");
     updateTimer_->setEnabled(true);
+}
+
+void TfrmMain::AfterRefusedExchange(std::u16string& page) {
+    DebugLine(u"The accounts service refused the sign-in's code: no token");
+    page = confirmationPage(signInTexts_.FailedPageTitle, signInTexts_.FailedPageText);
+    authStatus_ = AuthStatus::SignInFailed;
+    ShowSignInPanel();
 }
 
 bool TfrmMain::DeactivateRedirectListener() {
@@ -194,8 +268,10 @@ void TfrmMain::RefreshTokenIfDue(bool refused) {
     if (token.refreshToken.empty())
         return;
     const auto at = now();
-    const bool expiring = token.accessTokenExpiry.time_since_epoch().count() != 0 &&
-                          at + kRefreshMargin >= token.accessTokenExpiry;
+    // No access token yet: a stored session whose renewal could not reach Spotify.
+    const bool expiring = token.accessToken.empty() ||
+                          (token.accessTokenExpiry.time_since_epoch().count() != 0 &&
+                           at + kRefreshMargin >= token.accessTokenExpiry);
     if (!refused && !expiring)
         return;
     if (lastRefreshAttempt_.time_since_epoch().count() != 0 &&
@@ -203,18 +279,30 @@ void TfrmMain::RefreshTokenIfDue(bool refused) {
         return;
     lastRefreshAttempt_ = at;
     refreshInFlight_ = true;
+    refreshFor401_ = refused;
     auto http = platform_.http;
-    auto auth = OAuth2Authenticator1;
     auto settings = authSettings();
     auto& ui = *platform_.ui;
-    RequestWorkerScope::start([this, http, auth, settings, &ui, at] {
-        const RefreshOutcome outcome = refreshAccessToken(*http, *settings, *auth, at);
-        ui.post([this, outcome] {
+    const std::uint64_t generation = tokenGeneration_;
+    // The renewal works on a copy: what it brings is taken on the user-interface thread, and
+    // only while the session it was asked for still stands.
+    RequestWorkerScope::start([this, http, token, settings, &ui, at, generation] {
+        OAuth2Authenticator scratch;
+        scratch.setToken(token);
+        const RefreshOutcome outcome = refreshAccessToken(*http, *settings, scratch, at);
+        ui.post([this, outcome, generation, renewed = scratch.token()] {
             refreshInFlight_ = false;
-            if (outcome == RefreshOutcome::Refused) {
-                refreshRefused_ = true;
-                DebugLine(u"Token refresh refused (invalid_grant): sign in again at next start");
+            if (TokenChangedSince(generation))
+                return;
+            if (outcome == RefreshOutcome::Refreshed) {
+                const bool newRefreshToken =
+                    renewed.refreshToken != OAuth2Authenticator1->token().refreshToken;
+                OAuth2Authenticator1->setToken(renewed);
+                ++tokenGeneration_;
+                if (newRefreshToken)
+                    KeepRefreshToken(renewed.refreshToken);
             }
+            AfterRefresh(outcome);
         });
     });
 }

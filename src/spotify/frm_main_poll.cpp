@@ -45,14 +45,21 @@ void TfrmMain::UpdateTimerTimer() {
     if (DeactivateRedirectListener())
         model_.setActivePage(1);
     RefreshTokenIfDue(false);
+    // A stored session whose renewal has not reached Spotify yet has no token to ask with.
+    if (session_ == Session::SignedIn && OAuth2Authenticator1->token().accessToken.empty())
+        return;
     // A slow answer makes the ticks in between start nothing; they are skipped, not queued.
     // So are the ticks while the poll holds back after a rate limit.
     if (NowPlayingPending || (pollHoldBack_ && pollHoldBack_->enabled()))
         return;
     NowPlayingPending = true;
+    pollGeneration_ = tokenGeneration_;
     ExecuteAsync(
         RESTClient1, kNowPlayingResource, *platform_.ui,
         [this](RestResponse response) {
+            // An answer to a session that has ended or been signed out of changes nothing.
+            if (TokenChangedSince(pollGeneration_) && session_ != Session::SignedIn)
+                return;
             respNowPlaying = std::move(response);
             UpdateCurrentSong();
         },
@@ -72,6 +79,13 @@ void TfrmMain::UpdateCurrentSong() {
     const int status = respNowPlaying.StatusCode();
     if (status != 429)
         pollBackoff_.reset();
+    if (status == 200)
+        renewedAfter401_ = false;
+    if (status == 401 && SessionCannotBeMended()) {
+        DebugLine(u"Response Code :401");
+        EndSession(AuthStatus::SessionEnded);
+        return;
+    }
     try {
         if (status == 200) {
             // All reading comes first, so a body that does not fit changes nothing.
@@ -123,6 +137,15 @@ void TfrmMain::UpdateCurrentSong() {
         if (episodeWithoutItem(respNowPlaying))
             ShowNoSong();
     }
+}
+
+bool TfrmMain::SessionCannotBeMended() const {
+    if (session_ != Session::SignedIn)
+        return false;
+    // A renewal asked for by an earlier 401 brought the token this request went out with.
+    if (renewedAfter401_ && pollGeneration_ == tokenGeneration_)
+        return true;
+    return OAuth2Authenticator1->token().refreshToken.empty() || refreshRefused_;
 }
 
 void TfrmMain::ShowNoSong() {

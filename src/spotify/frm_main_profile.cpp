@@ -8,7 +8,10 @@ namespace tb {
 void TfrmMain::RequestProfile() {
     ExecuteAsync(
         RESTClient1, "v1/me", *platform_.ui,
-        [this](RestResponse response) {
+        [this, generation = tokenGeneration_](RestResponse response) {
+            // A profile asked for before a sign-out or the session's end shows nothing.
+            if (TokenChangedSince(generation) && session_ != Session::SignedIn)
+                return;
             respProfile = std::move(response);
             GetProfileData();
         },
@@ -28,6 +31,8 @@ void TfrmMain::GetProfileData() {
         throw JsonReadError(root.absent() ? "The answer is not JSON"
                                           : "The answer is not an object");
     model_.setCaption("lblUsername", root["display_name"].text());
+    signedInName_ = model_.get("lblUsername").caption;
+    ShowSignInPanel();
     const std::u16string url = root["images"].at(0)["url"].text();
     DebugLine(url);
     try {

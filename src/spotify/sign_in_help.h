@@ -22,6 +22,26 @@ struct SignInTexts {
     std::u16string Step4 = u"4. Start Tunebeacon again.";
     std::u16string ExternalBrowser = u"This system has no browser that can be shown here, so the "
                                      u"Spotify sign-in page opened in your web browser.";
+    // The page's own step 3 while it has the Client ID field, in place of steps 3 and 4.
+    std::u16string StepField = u"3. Paste its Client ID into the field below and choose Sign in.";
+    std::u16string ClientIdLabel = u"Client ID";
+    std::u16string SignInButton = u"Sign in";
+    std::u16string SignOutButton = u"Sign out";
+    std::u16string NotAClientId =
+        u"That is not a Client ID: Spotify's have 32 characters, 0-9 and a-f.";
+    std::u16string SignedIn = u"Signed in to Spotify.";
+    std::u16string SignedInAs = u"Signed in to Spotify as %1.";
+    std::u16string SignedOut = u"Signed out of Spotify.";
+    std::u16string SignInFailed = u"Spotify did not accept that sign-in. Please try again.";
+    std::u16string SessionEnded =
+        u"Your Spotify session has ended. Choose Sign in to sign in again.";
+    std::u16string SessionExpired =
+        u"Spotify ended your sign-in (sign-ins last six months). Choose Sign in to sign in again.";
+    std::u16string StoredSessionExpired =
+        u"Your sign-in from an earlier start has expired (sign-ins last six months): sign in again.";
+    // The answer page the browser gets for a refused sign-in.
+    std::u16string FailedPageTitle = u"Sign-in failed";
+    std::u16string FailedPageText = u"Spotify did not accept this sign-in. Please try again.";
 };
 
 // The key names of section "SignIn", each with its text in `texts`, in the file's order.
@@ -32,13 +52,28 @@ template <typename Texts, typename Visit> void forEachSignInText(Texts& texts, V
     visit(u"Step3", texts.Step3);
     visit(u"Step4", texts.Step4);
     visit(u"ExternalBrowser", texts.ExternalBrowser);
+    visit(u"StepField", texts.StepField);
+    visit(u"ClientIdLabel", texts.ClientIdLabel);
+    visit(u"SignInButton", texts.SignInButton);
+    visit(u"SignOutButton", texts.SignOutButton);
+    visit(u"NotAClientId", texts.NotAClientId);
+    visit(u"SignedIn", texts.SignedIn);
+    visit(u"SignedInAs", texts.SignedInAs);
+    visit(u"SignedOut", texts.SignedOut);
+    visit(u"SignInFailed", texts.SignInFailed);
+    visit(u"SessionEnded", texts.SessionEnded);
+    visit(u"SessionExpired", texts.SessionExpired);
+    visit(u"StoredSessionExpired", texts.StoredSessionExpired);
+    visit(u"FailedPageTitle", texts.FailedPageTitle);
+    visit(u"FailedPageText", texts.FailedPageText);
 }
 
 // Replaces %1 to %9 by the values given; a number without a value stays as it is.
 std::u16string fillIn(std::u16string_view text, std::initializer_list<std::u16string_view> values);
 
-// The registration steps, one paragraph: the intro, a blank line, then the four steps.
+// The registration steps, one paragraph: the intro, a blank line, then the four steps; with
+// the field, the field's step 3 stands in for the last two.
 std::u16string signInHelp(const SignInTexts& texts, std::u16string_view redirectUri,
-                          std::u16string_view clientFile);
+                          std::u16string_view clientFile, bool withField = false);
 
 } // namespace tb

@@ -31,7 +31,7 @@ std::string_view readableBody(const HttpResponse& answer) {
 
 } // namespace
 
-void exchangeAuthorizationCode(HttpClient& http, const AuthorizationSettings& settings,
+bool exchangeAuthorizationCode(HttpClient& http, const AuthorizationSettings& settings,
                                const std::u16string& authCode, OAuth2Authenticator& auth,
                                std::chrono::system_clock::time_point now) {
     if (authCode.empty())
@@ -46,9 +46,14 @@ void exchangeAuthorizationCode(HttpClient& http, const AuthorizationSettings& se
     if (answer.status >= 500)
         throw AppError(u"The token endpoint answered with status " +
                        fromAscii(std::to_string(answer.status)));
-    auto token = auth.token();
-    readTokenAnswer(readableBody(answer), token, now);
+    if (answer.status >= 400)
+        return false;
+    // A new sign-in: nothing of an earlier session's token carries over.
+    OAuth2Authenticator::Token token;
+    if (!readTokenAnswer(readableBody(answer), token, now) || token.accessToken.empty())
+        return false;
     auth.setToken(token);
+    return true;
 }
 
 RefreshOutcome refreshAccessToken(HttpClient& http, const AuthorizationSettings& settings,

@@ -8,10 +8,11 @@
 namespace tb {
 
 // One POST, blocking. Throws AppError: for an empty code before anything is sent; "REST
-// request failed: %s" below HTTP; for a status of 500 or more. A status from 400 to 499 is
-// no error and its answer's members apply like any other's. AccessToken is set when the
-// answer carries one, and the caller's code is spent then.
-void exchangeAuthorizationCode(HttpClient& http, const AuthorizationSettings& settings,
+// request failed: %s" below HTTP; for a status of 500 or more. Returns false when the
+// accounts service refused the code (a status from 400 to 499, or an answer without an
+// access token): the authenticator keeps the token it had. Otherwise the answer's token
+// replaces it whole, and the caller's code is spent.
+bool exchangeAuthorizationCode(HttpClient& http, const AuthorizationSettings& settings,
                                const std::u16string& authCode, OAuth2Authenticator& auth,
                                std::chrono::system_clock::time_point now);
 

@@ -1,0 +1,262 @@
+// The session around the sign-in: kept across starts in the platform's secret store, renewed
+// without a browser, ended when Spotify will renew it no longer, and signed out of by the user.
+// The Authenticate page's panel shows where it stands.
+#include "common/app_error.h"
+#include "common/utf.h"
+#include "shell/frm_main.h"
+#include "shell/tray.h"
+#include "shell/window_host.h"
+#include "spotify/authorization_request.h"
+#include "spotify/client_registration.h"
+#include "spotify/configuration.h"
+#include "spotify/redirect_listener.h"
+#include "spotify/secret_keeper.h"
+#include "spotify/sign_in_help.h"
+#include "spotify/token_exchange.h"
+
+namespace tb {
+
+namespace {
+constexpr int kSessionBalloonTimeout = 10000;
+constexpr std::size_t kBalloonTextMax = 255;
+} // namespace
+
+void TfrmMain::ResumeStoredSession() {
+    session_ = Session::Resuming;
+    // The renewal needs the endpoint and the registration, not the listener: it never starts.
+    UseAuthSettings(NewAuthSettings(platform_.spotify->redirectPort));
+    ShowSignInPanel();
+    DebugLine(u"Looking for a stored Spotify session");
+    secrets_->load(toUtf8(clientId_),
+                   [this](std::optional<std::string> token, std::u16string problem) {
+                       AfterStoredToken(std::move(token), problem);
+                   });
+}
+
+void TfrmMain::AfterStoredToken(std::optional<std::string> token, const std::u16string& problem) {
+    if (session_ != Session::Resuming)
+        return; // the user started a sign-in of his own meanwhile
+    if (!problem.empty())
+        SecretStoreProblem(problem);
+    if (!token || token->empty()) {
+        BeginSignIn();
+        return;
+    }
+    DebugLine(u"Renewing the stored Spotify session");
+    auto http = platform_.http;
+    auto settings = authSettings();
+    auto& ui = *platform_.ui;
+    const auto at = now();
+    RequestWorkerScope::start([this, http, settings, &ui, at, stored = std::move(*token)] {
+        OAuth2Authenticator scratch;
+        OAuth2Authenticator::Token start;
+        start.refreshToken = stored;
+        scratch.setToken(start);
+        const RefreshOutcome outcome = refreshAccessToken(*http, *settings, scratch, at);
+        ui.post([this, outcome, renewed = scratch.token(), stored] {
+            if (session_ != Session::Resuming)
+                return;
+            if (outcome == RefreshOutcome::Refreshed || outcome == RefreshOutcome::Unavailable)
+                OAuth2Authenticator1->setToken(renewed);
+            ++tokenGeneration_;
+            AfterStoredSessionRenewal(outcome, renewed.refreshToken != stored
+                                                   ? renewed.refreshToken
+                                                   : std::string());
+        });
+    });
+}
+
+void TfrmMain::AfterStoredSessionRenewal(RefreshOutcome outcome, const std::string& refreshToken) {
+    switch (outcome) {
+    case RefreshOutcome::Refused:
+        // Spotify's refresh tokens end six months after the sign-in, renewals or not.
+        DebugLine(u"Spotify refused the stored session (invalid_grant): signing in again");
+        ForgetRefreshToken();
+        authStatus_ = AuthStatus::StoredSessionExpired;
+        BeginSignIn();
+        return;
+    case RefreshOutcome::Refreshed:
+        DebugLine(u"Signed in with the stored Spotify session");
+        if (!refreshToken.empty())
+            KeepRefreshToken(refreshToken);
+        break;
+    case RefreshOutcome::Unavailable:
+        // Often the network is not up yet at login: the poll renews it once Spotify answers.
+        DebugLine(u"Spotify could not be reached to renew the stored session: trying again");
+        lastRefreshAttempt_ = now();
+        break;
+    }
+    session_ = Session::SignedIn;
+    refreshRefused_ = false;
+    renewedAfter401_ = false;
+    authStatus_ = AuthStatus::SignedIn;
+    ShowSignInPanel();
+    model_.setActivePage(1);
+    if (outcome == RefreshOutcome::Refreshed) {
+        DebugLine(u"Requesting profile data");
+        RequestProfile();
+    }
+    DebugLine(u"Enabling UpdateTimer");
+    updateTimer_->setEnabled(true);
+}
+
+void TfrmMain::AfterRefresh(RefreshOutcome outcome) {
+    const bool for401 = refreshFor401_;
+    refreshFor401_ = false;
+    switch (outcome) {
+    case RefreshOutcome::Refreshed:
+        renewedAfter401_ = for401;
+        // A stored session that could not be renewed at start has no profile yet.
+        if (respProfile.StatusCode() != 200 && session_ == Session::SignedIn)
+            RequestProfile();
+        return;
+    case RefreshOutcome::Unavailable:
+        return;
+    case RefreshOutcome::Refused:
+        refreshRefused_ = true;
+        DebugLine(u"Token refresh refused (invalid_grant): sign in again");
+        if (session_ == Session::SignedIn)
+            EndSession(AuthStatus::SessionExpired);
+        return;
+    }
+}
+
+void TfrmMain::EndSession(AuthStatus why) {
+    updateTimer_->setEnabled(false);
+    if (pollHoldBack_)
+        pollHoldBack_->setEnabled(false);
+    session_ = Session::Ended;
+    authStatus_ = why;
+    ++tokenGeneration_; // what is still on its way belongs to the session that ended
+    OAuth2Authenticator1->ResetToDefaults();
+    ForgetRefreshToken();
+    DebugLine(u"The Spotify session ended: sign in again on the Authenticate page");
+    // Once, not at every tick: nothing polls any more.
+    ShowNoSong();
+    model_.setCaption("lblUsername", u"Not Authenticated");
+    signedInName_.clear();
+    model_.setActivePage(0);
+    ClearAuthPageNote();
+    ShowSignInPanel();
+    if (!platform_.window->visible()) {
+        Tray& tray = *platform_.tray;
+        std::u16string text = model_.get("lblAuthStatus").caption;
+        if (text.size() > kBalloonTextMax)
+            text.resize(kBalloonTextMax);
+        tray.setBalloonHint(text);
+        tray.setBalloonTitle(platform_.app->title().substr(0, 63));
+        tray.setBalloonTimeout(kSessionBalloonTimeout);
+        tray.setBalloonFlags(BalloonIcon::Warning);
+        tray.showBalloonHint();
+    }
+}
+
+void TfrmMain::btnSignInClick() {
+    if (session_ == Session::SignedIn || session_ == Session::Resuming)
+        return;
+    if (clientId_.empty()) {
+        const std::u16string id = clientIdFrom(model_.get("edtClientId").text);
+        if (id.empty()) {
+            authStatus_ = AuthStatus::NotAClientId;
+            ShowSignInPanel();
+            return;
+        }
+        storeClientId(id); // an error is reported, and nothing changes
+        clientId_ = id;
+        model_.setText("edtClientId", u"");
+    }
+    authStatus_ = AuthStatus::None;
+    refreshRefused_ = false;
+    BeginSignIn();
+}
+
+void TfrmMain::btnSignOutClick() {
+    if (session_ != Session::SignedIn)
+        return;
+    DebugLine(u"Signing out of Spotify");
+    updateTimer_->setEnabled(false);
+    if (pollHoldBack_)
+        pollHoldBack_->setEnabled(false);
+    DeactivateRedirectListener();
+    ++tokenGeneration_;
+    OAuth2Authenticator1->ResetToDefaults();
+    ForgetRefreshToken();
+    ShowNoSong();
+    model_.setCaption("lblUsername", u"Not Authenticated");
+    signedInName_.clear();
+    session_ = Session::SignedOut;
+    authStatus_ = AuthStatus::SignedOut;
+    ClearAuthPageNote();
+    ShowSignInPanel();
+}
+
+void TfrmMain::KeepRefreshToken(const std::string& token) {
+    if (!secrets_ || token.empty() || clientId_.empty())
+        return;
+    secrets_->save(toUtf8(clientId_), token,
+                   [this](std::u16string problem) { SecretStoreProblem(problem); });
+}
+
+void TfrmMain::ForgetRefreshToken() {
+    if (!secrets_ || clientId_.empty())
+        return;
+    secrets_->erase(toUtf8(clientId_),
+                    [this](std::u16string problem) { SecretStoreProblem(problem); });
+}
+
+void TfrmMain::SecretStoreProblem(const std::u16string& problem) {
+    if (problem.empty() || secretStoreProblemSaid_)
+        return;
+    secretStoreProblemSaid_ = true;
+    DebugLine(u"No secret store to keep the sign-in (" + problem + u"): signing in at every start");
+}
+
+void TfrmMain::ShowSignInPanel() {
+    const SignInTexts& t = signInTexts_;
+    const bool needsClientId = clientId_.empty();
+    const bool canSignIn = needsClientId || session_ == Session::Ended ||
+                           session_ == Session::SignedOut;
+    const bool canSignOut = session_ == Session::SignedIn;
+    std::u16string status;
+    switch (authStatus_) {
+    case AuthStatus::None:
+        break;
+    case AuthStatus::NotAClientId:
+        status = t.NotAClientId;
+        break;
+    case AuthStatus::SignInFailed:
+        status = t.SignInFailed;
+        break;
+    case AuthStatus::SignedIn:
+        status = signedInName_.empty() ? t.SignedIn : fillIn(t.SignedInAs, {signedInName_});
+        break;
+    case AuthStatus::SignedOut:
+        status = t.SignedOut;
+        break;
+    case AuthStatus::SessionEnded:
+        status = t.SessionEnded;
+        break;
+    case AuthStatus::SessionExpired:
+        status = t.SessionExpired;
+        break;
+    case AuthStatus::StoredSessionExpired:
+        status = t.StoredSessionExpired;
+        break;
+    }
+    model_.setCaption("lblAuthStatus", status);
+    model_.setCaption("edtClientId", t.ClientIdLabel);
+    model_.setCaption("btnSignIn", t.SignInButton);
+    model_.setCaption("btnSignOut", t.SignOutButton);
+    model_.setVisible("lblAuthStatus", !status.empty());
+    model_.setVisible("edtClientId", needsClientId);
+    model_.setVisible("btnSignIn", canSignIn);
+    model_.setVisible("btnSignOut", canSignOut);
+    model_.setVisible("pnlSignIn", !status.empty() || canSignIn || canSignOut);
+}
+
+void TfrmMain::ClearAuthPageNote() {
+    authPageNote_ = AuthPageNote::None;
+    model_.setCaption("WebBrowser1", u"");
+}
+
+} // namespace tb
