@@ -37,7 +37,13 @@ const Keys kMiscKeys = {u"CloseBalloonHintText",
                         u"CloseMsgBoxTitle",
                         u"AuthText",
                         u"AuthTitle"};
-const Keys kSignInKeys = {u"Intro", u"Step1", u"Step2", u"Step3", u"Step4", u"ExternalBrowser"};
+const Keys kSignInKeys = {u"Intro",           u"Step1",          u"Step2",
+                          u"Step3",           u"Step4",          u"ExternalBrowser",
+                          u"StepField",       u"ClientIdLabel",  u"SignInButton",
+                          u"SignOutButton",   u"NotAClientId",   u"SignedIn",
+                          u"SignedInAs",      u"SignedOut",      u"SignInFailed",
+                          u"SessionEnded",    u"SessionExpired", u"StoredSessionExpired",
+                          u"FailedPageTitle", u"FailedPageText"};
 
 Keys plus(Keys a, const Keys& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -93,7 +99,8 @@ TEST(SetLanguage, ReadsTheKeysOfTheTablesInOrderAndNoDebugKeyOutsideDebugMode) {
         EXPECT_EQ(f.profile.keysRead(u"Misc"), kMiscKeys);
         EXPECT_EQ(f.profile.keysRead(u"TrayMenu"), (Keys{u"ShowOpt", u"QuitOpt"}));
         EXPECT_EQ(f.profile.keysRead(u"SignIn"), kSignInKeys);
-        EXPECT_EQ(f.profile.reads.size(), formKeys.size() + 14) << "nothing else is read";
+        EXPECT_EQ(f.profile.reads.size(), formKeys.size() + 8 + kSignInKeys.size())
+            << "nothing else is read";
         for (const auto& r : f.profile.reads)
             EXPECT_EQ(r.file, u16(dir / "lang" / "xx.ini"));
 

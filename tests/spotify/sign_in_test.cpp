@@ -2,8 +2,7 @@
 #include "spotify/client_registration.h"
 #include "spotify/configuration.h"
 #include "spotify/rest_client.h"
-#include "support/eventually.h"
-#include "support/scripted_form.h"
+#include "spotify/sign_in_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,99 +13,7 @@
 namespace tb {
 namespace {
 
-constexpr char kClientId[] = "0123456789abcdef0123456789abcdef";
-
-class SignIn : public ::testing::Test {
-protected:
-    std::chrono::system_clock::time_point clock{std::chrono::hours(500000)};
-    std::u16string clientId = u"0123456789abcdef0123456789abcdef";
-    std::u16string caFileProblem;
-    std::unique_ptr<ScriptedForm> h;
-    std::atomic<int> tokenStatus{200};
-    std::string tokenAnswer =
-        R"({"access_token":"AT1","token_type":"Bearer","expires_in":3600,"refresh_token":"RT1"})";
-    std::string refreshAnswer = R"({"access_token":"AT2","token_type":"Bearer","expires_in":3600})";
-    int refreshStatus = 200;
-
-    void start(bool portTaken = false) {
-        h = std::make_unique<ScriptedForm>(true, [&](ScriptedFrontEnd& fe) {
-            auto config = std::make_shared<SpotifyConfiguration>();
-            config->accountsBase = "https://accounts.test";
-            config->webApiBase = "https://api.test";
-            config->clientId = clientId;
-            config->caFileProblem = caFileProblem;
-            fe.useSpotifyConfiguration(config);
-            fe.useClock([this] { return clock; });
-            fe.listenerPortTaken = portTaken;
-        });
-        h->frontEnd.http->answer([this](const HttpRequest& r) {
-            HttpResponse a;
-            a.headers.emplace_back("Content-Type", "application/json");
-            if (r.url == "https://accounts.test/api/token") {
-                const bool refresh = r.body.find("grant_type=refresh_token") != std::string::npos;
-                a.status = refresh ? refreshStatus : tokenStatus.load();
-                if (a.status >= 600)
-                    throw TransportError("connection refused");
-                a.body = a.status >= 400 ? R"({"error":"invalid_grant"})"
-                                         : (refresh ? refreshAnswer : tokenAnswer);
-                return a;
-            }
-            a.status = 204;
-            return a;
-        });
-        h->form->FormCreate();
-    }
-    void TearDown() override {
-        eventually([&] {
-            h->frontEnd.loop.runPending();
-            return runningRequestWorkers() == 0;
-        });
-    }
-
-    FakeRedirectListener& listener() { return *h->frontEnd.listener; }
-    std::u16string openedUri() const {
-        return h->frontEnd.urlOpener.opened.empty() ? u"" : h->frontEnd.urlOpener.opened.back();
-    }
-    std::u16string state() const {
-        const auto uri = openedUri();
-        const auto at = uri.find(u"&state=") + 7;
-        return uri.substr(at, uri.find(u'&', at) - at);
-    }
-    // The browser comes back with these parameters; the "UI thread" keeps pumping meanwhile.
-    std::optional<std::u16string> redirect(Params params) {
-        std::optional<std::u16string> page;
-        std::atomic<bool> done{false};
-        std::thread connection([&] {
-            page = listener().deliver(params);
-            done = true;
-        });
-        EXPECT_TRUE(eventually([&] {
-            h->frontEnd.loop.runPending();
-            return done.load();
-        }));
-        connection.join();
-        return page;
-    }
-    std::vector<HttpRequest> requestsTo(const std::string& prefix) const {
-        std::vector<HttpRequest> out;
-        for (const auto& r : h->frontEnd.http->requests())
-            if (r.url.rfind(prefix, 0) == 0)
-                out.push_back(r);
-        return out;
-    }
-    std::vector<std::u16string> log() const { return h->log(); }
-    void settle() {
-        eventually([&] {
-            h->frontEnd.loop.runPending();
-            return runningRequestWorkers() == 0;
-        });
-        h->frontEnd.loop.runPending();
-    }
-    void pollOnce() {
-        h->form->UpdateTimerTimer();
-        settle();
-    }
-};
+using SignIn = SignInFixture;
 
 TEST_F(SignIn, StartListensThenOpensTheSignInPage) {
     start();
@@ -139,13 +46,32 @@ TEST_F(SignIn, ACaFileThatCannotBeReadIsLoggedOnceBeforeAnyRequest) {
     EXPECT_LT(said - l.begin(), std::find(l.begin(), l.end(), u"Executing Auth") - l.begin());
 }
 
-TEST_F(SignIn, ATakenPortIsReportedAndNothingOpens) {
+TEST_F(SignIn, ATakenPortGivesWayToAFreeOneNamedInTheRequestAndTheExchange) {
     start(true);
+    EXPECT_TRUE(h->frontEnd.dialogs.shown.empty());
+    EXPECT_EQ(listener().port(), 49200);
+    const auto l = log();
+    EXPECT_NE(std::find(l.begin(), l.end(),
+                        u"Port 9090 is in use: the sign-in comes back on port 49200"),
+              l.end());
+    EXPECT_NE(openedUri().find(u"&redirect_uri=http%3A%2F%2F127.0.0.1%3A49200&"),
+              std::u16string::npos);
+    redirect({u"code=A", u"state=" + state()});
+    const auto token = requestsTo("https://accounts.test/api/token");
+    ASSERT_EQ(token.size(), 1u);
+    EXPECT_NE(token[0].body.find("&redirect_uri=http%3A%2F%2F127.0.0.1%3A49200&"),
+              std::string::npos);
+}
+
+TEST_F(SignIn, WhenNoLoopbackPortCanBeBoundTheErrorIsReportedAndNothingOpens) {
+    everyPortTaken = true;
+    start();
     ASSERT_EQ(h->frontEnd.dialogs.shown.size(), 1u);
     EXPECT_EQ(h->frontEnd.dialogs.shown[0].text,
               u"Could not bind socket. Address and port are already in use.");
     EXPECT_TRUE(h->frontEnd.urlOpener.opened.empty());
     EXPECT_EQ(log().back(), u"Starting Redirect Interface");
+    EXPECT_FALSE(listener().active());
 }
 
 TEST_F(SignIn, WithoutAClientIdThePageExplainsHowToRegisterInTheChosenLanguage) {
@@ -169,11 +95,16 @@ TEST_F(SignIn, WithoutAClientIdThePageExplainsHowToRegisterInTheChosenLanguage) 
         const auto help = m.get("WebBrowser1").caption;
         EXPECT_EQ(help.rfind(opening, 0), 0u) << toUtf8(language) << ": " << toUtf8(help);
         for (const std::u16string& part : std::vector<std::u16string>{
-                 u"https://developer.spotify.com/dashboard", u"http://127.0.0.1:9090",
-                 u"TUNEBEACON_CLIENT_ID", fromUtf8(clientRegistrationPath())})
+                 u"https://developer.spotify.com/dashboard", u"http://127.0.0.1:9090"})
             EXPECT_NE(help.find(part), std::u16string::npos)
                 << toUtf8(language) << " lacks " << toUtf8(part);
         EXPECT_EQ(help.find(u'%'), std::u16string::npos) << toUtf8(language) << ": unfilled";
+        // The field and its button, named in the language of the page.
+        EXPECT_TRUE(m.shown("edtClientId"));
+        EXPECT_TRUE(m.shown("btnSignIn"));
+        EXPECT_FALSE(m.shown("btnSignOut"));
+        EXPECT_NE(help.find(m.get("btnSignIn").caption), std::u16string::npos)
+            << toUtf8(language) << ": the step names the button";
     }
     EXPECT_TRUE(h->frontEnd.dialogs.shown.empty());
 }
@@ -267,15 +198,31 @@ TEST_F(SignIn, ExchangeFailuresEndTheHandlerSilently) {
     EXPECT_EQ(requestsTo("https://accounts.test").size(), 3u) << "the empty code sends nothing";
 }
 
-TEST_F(SignIn, ARefusedCodeStillGoesOnWithoutAToken) {
+TEST_F(SignIn, ARefusedCodeIsAFailedSignInThatLeavesTheListenerOpenForTheRealOne) {
     start();
+    // Anyone who can read the browser's command line knows the state: a forged redirect with it
+    // and a code the accounts service refuses.
     tokenStatus = 400;
-    EXPECT_TRUE(redirect({u"code=used", u"state=" + state()}).has_value());
+    const auto page = redirect({u"code=forged", u"state=" + state()});
+    ASSERT_TRUE(page.has_value());
+    EXPECT_NE(page->find(u"<title>Sign-in failed</title>"), std::u16string::npos);
     const auto all = log();
-    EXPECT_NE(std::find(all.begin(), all.end(), u"Enabling UpdateTimer"), all.end());
-    EXPECT_TRUE(h->form->UpdateTimer().enabled());
+    EXPECT_EQ(std::find(all.begin(), all.end(), u"OAuth done!"), all.end());
+    EXPECT_FALSE(h->form->UpdateTimer().enabled());
+    EXPECT_TRUE(listener().active());
     settle();
-    EXPECT_EQ(requestsTo("https://api.test/v1/me")[0].url, "https://api.test/v1/me?access_token=");
+    EXPECT_TRUE(requestsTo("https://api.test").empty()) << "no profile request";
+    EXPECT_EQ(h->form->model().get("lblAuthStatus").caption,
+              u"Spotify did not accept that sign-in. Please try again.");
+
+    // The real browser's redirect still signs in; after it, the state is spent.
+    tokenStatus = 200;
+    EXPECT_NE(redirect({u"code=real", u"state=" + state()})->find(u"Authenticated with success!"),
+              std::u16string::npos);
+    EXPECT_TRUE(h->form->UpdateTimer().enabled());
+    EXPECT_FALSE(redirect({u"code=again", u"state=" + state()}).has_value());
+    EXPECT_EQ(log().back(), u"ReqInfo->Code = -1");
+    EXPECT_EQ(requestsTo("https://accounts.test/api/token").size(), 2u);
 }
 
 TEST_F(SignIn, TheTokenIsRenewedBeforeItRunsOut) {
@@ -297,12 +244,12 @@ TEST_F(SignIn, TheTokenIsRenewedBeforeItRunsOut) {
     EXPECT_TRUE(renewed);
 }
 
-TEST_F(SignIn, A401AsksForARenewalAndARefusalIsFinal) {
+TEST_F(SignIn, A401AsksForARenewalAndARefusalEndsTheSession) {
     start();
     redirect({u"code=A", u"state=" + state()});
     settle();
     refreshStatus = 400;
-    h->frontEnd.http->answer([inner = h->frontEnd.http.get(), this](const HttpRequest& r) {
+    h->frontEnd.http->answer([this](const HttpRequest& r) {
         HttpResponse a;
         if (r.url == "https://accounts.test/api/token") {
             a.status = refreshStatus;
@@ -310,17 +257,19 @@ TEST_F(SignIn, A401AsksForARenewalAndARefusalIsFinal) {
         } else {
             a.status = 401;
         }
-        (void)inner;
         return a;
     });
     pollOnce();
-    EXPECT_EQ(log()[log().size() - 2], u"Response Code :401") << "the clear path still runs";
-    EXPECT_NE(log().back().find(u"refused"), std::u16string::npos);
-    clock += std::chrono::minutes(10);
-    pollOnce();
-    pollOnce();
+    const auto l = log();
+    EXPECT_NE(std::find(l.begin(), l.end(), u"Response Code :401"), l.end())
+        << "the clear path still runs";
+    EXPECT_NE(std::find_if(l.begin(), l.end(),
+                           [](const auto& line) { return line.find(u"refused") != line.npos; }),
+              l.end());
+    EXPECT_FALSE(h->form->UpdateTimer().enabled()) << "no request that would fail every tick";
+    EXPECT_EQ(h->form->model().activePage(), 0);
     EXPECT_EQ(requestsTo("https://accounts.test/api/token").size(), 2u)
-        << "one exchange and one refused renewal, then no more tries";
+        << "one exchange and one refused renewal";
 }
 
 } // namespace

@@ -59,6 +59,7 @@ ScriptedFrontEnd::ScriptedFrontEnd()
     platform_.makeRedirectListener = [this] {
         auto made = std::make_unique<FakeRedirectListener>();
         made->portTaken = listenerPortTaken;
+        made->everyPortTaken = listenerEveryPortTaken;
         listener = made.get();
         return std::unique_ptr<RedirectListener>(std::move(made));
     };

@@ -94,7 +94,8 @@ public:
     RecordingUrlOpener urlOpener;
     // The listener the window made last; it lives as long as the window.
     FakeRedirectListener* listener = nullptr;
-    bool listenerPortTaken = false;
+    bool listenerPortTaken = false;      // the port asked for is taken: a free one is given
+    bool listenerEveryPortTaken = false; // no port at all can be bound
     RecordingTray tray;
     std::u16string styleAvailable = u"Luna";
     bool terminated = false; // the event loop was ended
@@ -111,6 +112,8 @@ public:
     void useClock(std::function<std::chrono::system_clock::time_point()> now) {
         platform_.now = std::move(now);
     }
+    // A secret store that keeps the sign-in across windows made later; none at first.
+    void useSecretStore(std::shared_ptr<SecretStore> store) { platform_.secrets = std::move(store); }
     // Real sockets for the sign-in redirect instead of the fake; `listener` stays empty then.
     void useRedirectListeners(std::function<std::unique_ptr<RedirectListener>()> make) {
         platform_.makeRedirectListener = std::move(make);

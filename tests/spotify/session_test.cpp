@@ -1,0 +1,239 @@
+// Signing in once: the Client ID typed into the page, the session kept in the secret store
+// across starts, signing out, and the end of a session that can no longer be renewed.
+#include "settings/temp_config.h"
+#include "spotify/client_registration.h"
+#include "spotify/sign_in_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace tb {
+namespace {
+
+constexpr char kStoredToken[] = "AQDstoredRefreshToken-0123456789";
+
+class Session : public SignInFixture {
+protected:
+    void SetUp() override { store = std::make_shared<test::MemorySecretStore>(); }
+    FormModel& m() { return h->form->model(); }
+    bool logged(std::u16string_view line) const {
+        const auto l = log();
+        return std::find(l.begin(), l.end(), line) != l.end();
+    }
+    void signInWithTheBrowser() {
+        settle(); // the look for a stored session comes first
+        ASSERT_FALSE(openedUri().empty());
+        ASSERT_TRUE(redirect({u"code=A", u"state=" + state()}).has_value());
+        settle();
+    }
+    std::size_t sent() const { return h->frontEnd.broadcaster.sent.size(); }
+};
+
+TEST_F(Session, TheClientIdTypedIntoThePageIsCheckedStoredPrivatelyAndSignsInAtOnce) {
+    TempConfig config;
+    clientId.clear();
+    start();
+    ASSERT_TRUE(m().shown("edtClientId"));
+    const std::u16string notOne[] = {u"", u"   ", u"0123456789abcdef0123456789abcde",
+                                     u"0123456789abcdef0123456789abcdef0",
+                                     u"0123456789abcdeg0123456789abcdef",
+                                     u"0123456789abcdef 0123456789abcdef"};
+    for (const auto& text : notOne) {
+        m().setText("edtClientId", text);
+        h->form->raise("btnSignIn", UiEvent::Click);
+        EXPECT_EQ(m().get("lblAuthStatus").caption,
+                  u"That is not a Client ID: Spotify's have 32 characters, 0-9 and a-f.")
+            << toUtf8(text);
+        EXPECT_TRUE(m().shown("lblAuthStatus"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(clientRegistrationPath())) << "nothing stored";
+    EXPECT_TRUE(h->frontEnd.urlOpener.opened.empty());
+
+    // Pasted with blanks around it, in capitals: the identifier Spotify issued.
+    m().setText("edtClientId", u"  0123456789ABCDEF0123456789abcdef\n");
+    h->form->raise("btnSignIn", UiEvent::Click);
+    const std::string path = clientRegistrationPath();
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(loadClientRegistration().clientId, u"0123456789abcdef0123456789abcdef");
+    EXPECT_NE(openedUri().find(u"&client_id=0123456789abcdef0123456789abcdef&"),
+              std::u16string::npos);
+    EXPECT_TRUE(listener().active());
+    EXPECT_FALSE(m().shown("edtClientId"));
+    EXPECT_FALSE(m().shown("btnSignIn"));
+    EXPECT_TRUE(m().get("lblAuthStatus").caption.empty());
+    signInWithTheBrowser();
+    EXPECT_TRUE(h->form->UpdateTimer().enabled());
+}
+
+TEST_F(Session, TheClientIdReplacesTheOldLineAndKeepsTheOthers) {
+    TempConfig config;
+    const auto file = config.configHome() / "tunebeacon" / "client.ini";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "# mine\nclient_id = old\nclient_secret=s\n";
+    chmod(file.c_str(), 0644);
+    storeClientId(u"0123456789abcdef0123456789abcdef");
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "client_id=0123456789abcdef0123456789abcdef\n# mine\nclient_secret=s\n");
+    struct stat info {};
+    stat(file.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(Session, ASignInIsKeptAndTheNextStartPollsWithoutABrowser) {
+    start();
+    signInWithTheBrowser();
+    EXPECT_EQ(store->stored(kClientId), "RT1");
+
+    // The next start: the stored refresh token, renewed; no listener and no browser.
+    refreshAnswer = R"({"access_token":"AT2","token_type":"Bearer","expires_in":3600,)"
+                    R"("refresh_token":"RT2"})";
+    start();
+    settle();
+    EXPECT_TRUE(h->frontEnd.urlOpener.opened.empty());
+    EXPECT_TRUE(h->frontEnd.listener == nullptr || !listener().active());
+    const auto token = requestsTo("https://accounts.test/api/token");
+    ASSERT_EQ(token.size(), 1u);
+    EXPECT_EQ(token[0].body.substr(0, 43), "grant_type=refresh_token&refresh_token=RT1&");
+    EXPECT_EQ(store->stored(kClientId), "RT2") << "a new refresh token replaces the old at once";
+    EXPECT_TRUE(logged(u"Signed in with the stored Spotify session"));
+    EXPECT_EQ(requestsTo("https://api.test/v1/me").size(), 1u);
+    EXPECT_TRUE(h->form->UpdateTimer().enabled());
+    EXPECT_EQ(m().activePage(), 1);
+    EXPECT_TRUE(m().shown("btnSignOut"));
+    pollOnce();
+    const auto polls = requestsTo("https://api.test/v1/me/player/currently-playing");
+    ASSERT_EQ(polls.size(), 1u);
+    EXPECT_NE(std::find(polls[0].headers.begin(), polls[0].headers.end(),
+                        std::pair<std::string, std::string>("Authorization", "Bearer AT2")),
+              polls[0].headers.end());
+}
+
+TEST_F(Session, ARefusedStoredSessionIsForgottenAndTheBrowserSignsInWithTheReason) {
+    store->seed(kClientId, kStoredToken);
+    refreshStatus = 400;
+    start();
+    settle();
+    EXPECT_EQ(store->stored(kClientId), std::nullopt);
+    EXPECT_TRUE(listener().active());
+    EXPECT_EQ(h->frontEnd.urlOpener.opened.size(), 1u);
+    EXPECT_NE(m().get("lblAuthStatus").caption.find(u"six months"), std::u16string::npos);
+    signInWithTheBrowser();
+    EXPECT_EQ(store->stored(kClientId), "RT1");
+}
+
+TEST_F(Session, WithoutASecretStoreTheProgramSaysSoOnceAndSignsInEachRun) {
+    store->setUnavailable(true);
+    start();
+    settle();
+    EXPECT_EQ(h->frontEnd.urlOpener.opened.size(), 1u);
+    signInWithTheBrowser();
+    const auto l = log();
+    EXPECT_EQ(std::count_if(l.begin(), l.end(),
+                            [](const auto& line) {
+                                return line.rfind(u"No secret store to keep the sign-in", 0) == 0;
+                            }),
+              1);
+}
+
+TEST_F(Session, ASpotifyThatCannotBeReachedAtStartKeepsTheStoredSessionAndTriesAgain) {
+    store->seed(kClientId, kStoredToken);
+    refreshStatus = 503;
+    start();
+    settle();
+    EXPECT_TRUE(h->frontEnd.urlOpener.opened.empty());
+    EXPECT_EQ(store->stored(kClientId), kStoredToken);
+    pollOnce();
+    EXPECT_TRUE(requestsTo("https://api.test").empty()) << "no request without a token";
+    refreshStatus = 200;
+    clock += std::chrono::seconds(31);
+    pollOnce();
+    EXPECT_EQ(requestsTo("https://accounts.test/api/token").size(), 2u);
+    EXPECT_EQ(requestsTo("https://api.test/v1/me").size(), 1u) << "the profile, once renewed";
+    pollOnce();
+    EXPECT_EQ(requestsTo("https://api.test/v1/me/player/currently-playing").size(), 1u);
+}
+
+TEST_F(Session, SigningOutForgetsTheSessionStopsThePollAndClearsTheLineOnce) {
+    start();
+    signInWithTheBrowser();
+    pollOnce();
+    const auto before = sent();
+    h->form->raise("btnSignOut", UiEvent::Click);
+    settle();
+    EXPECT_EQ(sent(), before + 1);
+    EXPECT_EQ(store->stored(kClientId), std::nullopt);
+    EXPECT_FALSE(h->form->UpdateTimer().enabled());
+    EXPECT_EQ(m().get("lblAuthStatus").caption, u"Signed out of Spotify.");
+    EXPECT_TRUE(m().shown("btnSignIn"));
+    EXPECT_FALSE(m().shown("btnSignOut"));
+
+    // Signing in again from the page: the listener starts anew, with a new state.
+    const std::u16string oldState = state();
+    h->form->raise("btnSignIn", UiEvent::Click);
+    EXPECT_TRUE(listener().active());
+    EXPECT_EQ(h->frontEnd.urlOpener.opened.size(), 2u);
+    EXPECT_NE(state(), oldState);
+    signInWithTheBrowser();
+    EXPECT_TRUE(h->form->UpdateTimer().enabled());
+    EXPECT_EQ(store->stored(kClientId), "RT1");
+}
+
+TEST_F(Session, A401ThatARenewalCannotMendEndsTheSessionWithABalloonWhileHidden) {
+    start();
+    signInWithTheBrowser();
+    pollOnce();
+    EXPECT_FALSE(listener().active()) << "the first tick stops the listener";
+    h->frontEnd.http->answer([this](const HttpRequest& r) {
+        HttpResponse a;
+        a.headers.emplace_back("Content-Type", "application/json");
+        a.status = 401;
+        if (r.url == "https://accounts.test/api/token") {
+            a.status = 200;
+            a.body = refreshAnswer;
+        }
+        return a;
+    });
+    pollOnce(); // 401: a renewal
+    EXPECT_TRUE(h->form->UpdateTimer().enabled());
+    const auto before = sent();
+    pollOnce(); // 401 again with the renewed token: nothing will mend it
+    EXPECT_FALSE(h->form->UpdateTimer().enabled());
+    EXPECT_EQ(sent(), before + 1) << "the line is cleared once";
+    EXPECT_EQ(m().activePage(), 0);
+    EXPECT_EQ(m().get("lblAuthStatus").caption,
+              u"Your Spotify session has ended. Choose Sign in to sign in again.");
+    EXPECT_TRUE(m().shown("btnSignIn"));
+    ASSERT_EQ(h->frontEnd.tray.balloons.size(), 1u);
+    EXPECT_EQ(h->frontEnd.tray.balloons[0].text, m().get("lblAuthStatus").caption);
+    EXPECT_EQ(store->stored(kClientId), std::nullopt);
+
+    h->form->raise("btnSignIn", UiEvent::Click);
+    EXPECT_TRUE(listener().active());
+    EXPECT_EQ(h->frontEnd.urlOpener.opened.size(), 2u);
+}
+
+TEST_F(Session, NoBalloonWhileTheWindowIsShown) {
+    windowVisible = true;
+    start();
+    signInWithTheBrowser();
+    ASSERT_TRUE(h->frontEnd.visible());
+    h->frontEnd.http->answer([](const HttpRequest& r) {
+        HttpResponse a;
+        a.status = r.url == "https://accounts.test/api/token" ? 400 : 401;
+        a.body = R"({"error":"invalid_grant"})";
+        return a;
+    });
+    pollOnce();
+    EXPECT_FALSE(h->form->UpdateTimer().enabled());
+    EXPECT_NE(m().get("lblAuthStatus").caption.find(u"six months"), std::u16string::npos);
+    EXPECT_TRUE(h->frontEnd.tray.balloons.empty());
+}
+
+} // namespace
+} // namespace tb
