@@ -368,6 +368,7 @@ struct Holding {
     const char* name;
     bool onIpv4;
     bool onIpv6;
+    friend void PrintTo(const Holding& holding, std::ostream* out) { *out << holding.name; }
 };
 
 class RedirectListenerPortHeld : public ::testing::TestWithParam<Holding> {
