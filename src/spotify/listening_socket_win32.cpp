@@ -5,7 +5,11 @@
 namespace tb {
 
 // On Windows SO_REUSEADDR would let a second socket take over a port that is already being
-// listened on, so a second copy of the program would not see the port taken: leave it off.
+// listened on: a second copy of the program would not see the port taken, and the listener
+// would take the loopback connections of another program on its port rather than move to a
+// free one. Asio's open() leaves it off, and it must stay off. SO_EXCLUSIVEADDRUSE is not needed
+// for that, and it would keep the port from the next start while a connection accepted
+// before stop() is still open.
 //
 // The program opens the browser while it listens; a child started with inherited handles would
 // hold the port open after the first tick, so the listening socket is not inheritable.

@@ -337,6 +337,51 @@ bool noIpv6(const beast::error_code& ec) {
            ec == errc::protocol_not_supported;
 }
 
+struct Listening {
+    std::vector<std::unique_ptr<Acceptor>> acceptors;
+    std::uint16_t port = 0;
+};
+
+// 127.0.0.1 comes first because the redirect URI names it; ::1 only serves browsers that
+// resolve a host name to it, so it takes the port 127.0.0.1 got or is left out.
+//
+// Where another program holds the port, TakeFreePort moves to one the system chooses: the
+// browser is sent to whatever port is in the redirect URI, so any loopback port does. A port
+// the system chose for 127.0.0.1 may be taken on ::1 by chance, so it chooses again a few
+// times before settling for 127.0.0.1 alone. With Fail the port asked for is the only one the
+// caller can use, and it listens there on both addresses or not at all.
+Listening listenOnLoopback(std::uint16_t port, RedirectListener::WhenTaken whenTaken) {
+    constexpr int kChoices = 5;
+    const bool mayMove = whenTaken == RedirectListener::WhenTaken::TakeFreePort;
+    const asio::ip::address_v4 v4Loopback = asio::ip::address_v4::loopback();
+    for (int attempt = 1;; ++attempt) {
+        Listening listening;
+        auto v4 = std::make_unique<Acceptor>();
+        beast::error_code ec = listenOn(v4->acceptor, {v4Loopback, port});
+        if (ec && mayMove && port != 0) {
+            port = 0;
+            ec = listenOn(v4->acceptor, {v4Loopback, port});
+        }
+        if (!ec)
+            listening.port = v4->acceptor.local_endpoint(ec).port();
+        if (ec)
+            throw AppError(kPortTaken);
+        listening.acceptors.push_back(std::move(v4));
+
+        auto v6 = std::make_unique<Acceptor>();
+        ec = listenOn(v6->acceptor, {asio::ip::address_v6::loopback(), listening.port});
+        if (!ec)
+            listening.acceptors.push_back(std::move(v6));
+        if (!ec || noIpv6(ec))
+            return listening;
+        if (port == 0 && ec == asio::error::address_in_use && attempt < kChoices)
+            continue;
+        if (mayMove)
+            return listening;
+        throw AppError(kPortTaken);
+    }
+}
+
 void halt(Shared& shared, std::vector<std::unique_ptr<Acceptor>>& acceptors) {
     {
         std::lock_guard lock(shared.mutex);
@@ -370,33 +415,10 @@ void LoopbackRedirectListener::setHandler(Handler handler) {
 }
 
 void LoopbackRedirectListener::start(std::uint16_t port, WhenTaken whenTaken) {
-    (void)whenTaken;
     std::lock_guard life(lifecycle_);
     if (shared_)
         return;
-    std::vector<std::unique_ptr<Acceptor>> acceptors;
-    std::uint16_t bound = 0;
-    // With port 0 the IPv6 side must take the port the system chose for IPv4, which may be
-    // taken there by chance: then choose again.
-    for (int attempt = 0;; ++attempt) {
-        acceptors.clear();
-        auto v4 = std::make_unique<Acceptor>();
-        beast::error_code ec = listenOn(v4->acceptor, {asio::ip::address_v4::loopback(), port});
-        const std::uint16_t chosen = ec ? 0 : v4->acceptor.local_endpoint(ec).port();
-        if (ec)
-            throw AppError(kPortTaken);
-        acceptors.push_back(std::move(v4));
-        auto v6 = std::make_unique<Acceptor>();
-        ec = listenOn(v6->acceptor, {asio::ip::address_v6::loopback(), chosen});
-        if (!ec)
-            acceptors.push_back(std::move(v6));
-        if (!ec || noIpv6(ec)) {
-            bound = chosen;
-            break;
-        }
-        if (port != 0 || ec != asio::error::address_in_use || attempt == 4)
-            throw AppError(kPortTaken);
-    }
+    auto [acceptors, bound] = listenOnLoopback(port, whenTaken);
 
     auto shared = std::make_shared<Shared>();
     shared->handler = handler_;

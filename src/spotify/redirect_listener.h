@@ -24,9 +24,10 @@ public:
     virtual ~RedirectListener() = default;
     // Takes effect at the next start().
     virtual void setHandler(Handler handler) = 0;
-    // Listens on `port` of 127.0.0.1 and, where it can, of ::1; port 0 takes a free port.
-    // When `port` cannot be bound on 127.0.0.1 and `whenTaken` allows, a free port the system
-    // chooses instead, on 127.0.0.1 and, where it can, ::1. Throws AppError when it cannot
+    // Listens on `port` of 127.0.0.1 and, where the system offers IPv6, of ::1; port 0 takes
+    // a free port. When `port` cannot be bound on 127.0.0.1 and `whenTaken` allows, a free
+    // port the system chooses instead. ::1 listens on the port 127.0.0.1 got; where it cannot,
+    // TakeFreePort listens on 127.0.0.1 alone and Fail fails. Throws AppError when it cannot
     // listen, and then listens on nothing. Does nothing while active.
     enum class WhenTaken { Fail, TakeFreePort };
     virtual void start(std::uint16_t port, WhenTaken whenTaken) = 0;

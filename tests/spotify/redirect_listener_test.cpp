@@ -300,6 +300,140 @@ TEST_F(RedirectListenerTest, PortTakenOnIpv6AloneLeavesNothingListening) {
     EXPECT_TRUE(refused({asio::ip::address_v4::loopback(), port}));
 }
 
+// Another program listening on a loopback port, as Cockpit or Prometheus may on 9090. It asks
+// for SO_REUSEADDR as many servers do: a listener that asked for it too where it lets a
+// second socket share the port would share it rather than find it taken.
+class OtherProgram {
+public:
+    OtherProgram(bool onIpv4, bool onIpv6) {
+        for (int attempt = 0; attempt < 20 && !port_; ++attempt) {
+            auto v4 = listen({asio::ip::address_v4::loopback(), 0});
+            const auto port = v4->local_endpoint().port();
+            auto v6 = onIpv6 ? listen({asio::ip::address_v6::loopback(), port}) : nullptr;
+            if (onIpv6 && !v6)
+                continue; // taken on ::1 by chance
+            if (onIpv4)
+                acceptors_.push_back(std::move(v4));
+            if (v6)
+                acceptors_.push_back(std::move(v6));
+            port_ = port;
+        }
+    }
+    std::uint16_t port() const { return port_; }
+
+    // Every address it listens on still brings connections to it and to nothing else.
+    bool stillServes() {
+        for (auto& acceptor : acceptors_) {
+            tcp::socket client(io_), served(io_);
+            boost::system::error_code ec;
+            client.connect(acceptor->local_endpoint(), ec);
+            if (ec)
+                return false;
+            bool accepted = false;
+            acceptor->async_accept(served, [&](boost::system::error_code e) { accepted = !e; });
+            io_.restart();
+            io_.run_for(kHang);
+            if (!accepted) {
+                acceptor->cancel();
+                io_.restart();
+                io_.run();
+                return false;
+            }
+            if (served.remote_endpoint() != client.local_endpoint())
+                return false;
+        }
+        return true;
+    }
+
+private:
+    std::unique_ptr<tcp::acceptor> listen(const tcp::endpoint& endpoint) {
+        auto acceptor = std::make_unique<tcp::acceptor>(io_);
+        boost::system::error_code ec;
+        acceptor->open(endpoint.protocol(), ec);
+        if (!ec)
+            acceptor->set_option(asio::socket_base::reuse_address(true), ec);
+        if (!ec)
+            acceptor->bind(endpoint, ec);
+        if (!ec)
+            acceptor->listen(asio::socket_base::max_listen_connections, ec);
+        return ec ? nullptr : std::move(acceptor);
+    }
+
+    asio::io_context io_;
+    std::vector<std::unique_ptr<tcp::acceptor>> acceptors_;
+    std::uint16_t port_ = 0;
+};
+
+struct Holding {
+    const char* name;
+    bool onIpv4;
+    bool onIpv6;
+    friend void PrintTo(const Holding& holding, std::ostream* out) { *out << holding.name; }
+};
+
+class RedirectListenerPortHeld : public ::testing::TestWithParam<Holding> {
+protected:
+    void SetUp() override {
+        if (GetParam().onIpv6 && !ipv6Loopback())
+            GTEST_SKIP() << "no IPv6 loopback here";
+        other = std::make_unique<OtherProgram>(GetParam().onIpv4, GetParam().onIpv6);
+        ASSERT_NE(other->port(), 0) << "no port free on both loopback addresses";
+        listener.setHandler([](const Params& params) {
+            return std::optional<std::u16string>(params.empty() ? u"" : params[0]);
+        });
+    }
+
+    std::unique_ptr<OtherProgram> other;
+    LoopbackRedirectListener listener;
+};
+
+TEST_P(RedirectListenerPortHeld, TakeFreePortListensElsewhereAndLeavesTheOtherProgramAlone) {
+    ASSERT_NO_THROW(listener.start(other->port(), RedirectListener::WhenTaken::TakeFreePort));
+    ASSERT_TRUE(listener.active());
+    if (GetParam().onIpv4) {
+        EXPECT_NE(listener.port(), other->port());
+    } else {
+        EXPECT_EQ(listener.port(), other->port()) << "::1 alone held: 127.0.0.1 keeps the port";
+    }
+    const auto raw =
+        roundTrip({asio::ip::address_v4::loopback(), listener.port()}, get("/?code=moved"));
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(Reply(*raw).body, "code=moved");
+    if (GetParam().onIpv4 && ipv6Loopback()) {
+        const auto v6 =
+            roundTrip({asio::ip::address_v6::loopback(), listener.port()}, get("/?code=moved6"));
+        ASSERT_TRUE(v6) << "::1 takes the port chosen for 127.0.0.1";
+        EXPECT_EQ(Reply(*v6).body, "code=moved6");
+    }
+    EXPECT_TRUE(other->stillServes());
+    listener.stop();
+    EXPECT_TRUE(other->stillServes());
+}
+
+TEST_P(RedirectListenerPortHeld, FailReportsThePortTakenAndListensOnNothing) {
+    try {
+        listener.start(other->port(), RedirectListener::WhenTaken::Fail);
+        FAIL() << "started on a port another program holds";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), u"Could not bind socket. Address and port are already in use.");
+    }
+    EXPECT_FALSE(listener.active());
+    EXPECT_EQ(listener.port(), 0);
+    if (!GetParam().onIpv4) {
+        EXPECT_TRUE(refused({asio::ip::address_v4::loopback(), other->port()}));
+    }
+    if (!GetParam().onIpv6 && ipv6Loopback()) {
+        EXPECT_TRUE(refused({asio::ip::address_v6::loopback(), other->port()}));
+    }
+    EXPECT_TRUE(other->stillServes());
+}
+
+INSTANTIATE_TEST_SUITE_P(, RedirectListenerPortHeld,
+                         ::testing::Values(Holding{"OnIpv4", true, false},
+                                           Holding{"OnIpv6", false, true},
+                                           Holding{"OnBoth", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RedirectListenerTest, StopClosesThePortAndIsHarmlessBeforeStartAndTwice) {
     LoopbackRedirectListener idle;
     idle.stop();
