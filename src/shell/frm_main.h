@@ -181,7 +181,9 @@ private:
     // Hands the settings to the renewals and to the redirect handler, whose state they carry.
     void UseAuthSettings(std::shared_ptr<const AuthorizationSettings> settings);
     // True while a completion of a request started under an earlier token must be dropped.
-    bool TokenChangedSince(std::uint64_t generation) const { return generation != tokenGeneration_; }
+    bool TokenChangedSince(std::uint64_t generation) const {
+        return generation != tokenGeneration_;
+    }
 
     Platform platform_;
     FormModel model_;

@@ -269,9 +269,9 @@ void TfrmMain::RefreshTokenIfDue(bool refused) {
         return;
     const auto at = now();
     // No access token yet: a stored session whose renewal could not reach Spotify.
-    const bool expiring = token.accessToken.empty() ||
-                          (token.accessTokenExpiry.time_since_epoch().count() != 0 &&
-                           at + kRefreshMargin >= token.accessTokenExpiry);
+    const bool expiring =
+        token.accessToken.empty() || (token.accessTokenExpiry.time_since_epoch().count() != 0 &&
+                                      at + kRefreshMargin >= token.accessTokenExpiry);
     if (!refused && !expiring)
         return;
     if (lastRefreshAttempt_.time_since_epoch().count() != 0 &&

@@ -59,9 +59,8 @@ void TfrmMain::AfterStoredToken(std::optional<std::string> token, const std::u16
             if (outcome == RefreshOutcome::Refreshed || outcome == RefreshOutcome::Unavailable)
                 OAuth2Authenticator1->setToken(renewed);
             ++tokenGeneration_;
-            AfterStoredSessionRenewal(outcome, renewed.refreshToken != stored
-                                                   ? renewed.refreshToken
-                                                   : std::string());
+            AfterStoredSessionRenewal(outcome, renewed.refreshToken != stored ? renewed.refreshToken
+                                                                              : std::string());
         });
     });
 }
@@ -214,8 +213,8 @@ void TfrmMain::SecretStoreProblem(const std::u16string& problem) {
 void TfrmMain::ShowSignInPanel() {
     const SignInTexts& t = signInTexts_;
     const bool needsClientId = clientId_.empty();
-    const bool canSignIn = needsClientId || session_ == Session::Ended ||
-                           session_ == Session::SignedOut;
+    const bool canSignIn =
+        needsClientId || session_ == Session::Ended || session_ == Session::SignedOut;
     const bool canSignOut = session_ == Session::SignedIn;
     std::u16string status;
     switch (authStatus_) {

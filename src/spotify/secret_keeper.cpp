@@ -85,16 +85,17 @@ void SecretKeeper::save(std::string clientId, std::string token, Done done) {
 }
 
 void SecretKeeper::erase(std::string clientId, Done done) {
-    enqueue([&ui = ui_, clientId = std::move(clientId), done = std::move(done)](SecretStore& store) {
-        std::u16string problem;
-        try {
-            store.eraseRefreshToken(clientId);
-        } catch (const std::exception& e) {
-            problem = problemOf(e);
-        }
-        if (done)
-            ui.post([done, problem] { done(problem); });
-    });
+    enqueue(
+        [&ui = ui_, clientId = std::move(clientId), done = std::move(done)](SecretStore& store) {
+            std::u16string problem;
+            try {
+                store.eraseRefreshToken(clientId);
+            } catch (const std::exception& e) {
+                problem = problemOf(e);
+            }
+            if (done)
+                ui.post([done, problem] { done(problem); });
+        });
 }
 
 } // namespace tb

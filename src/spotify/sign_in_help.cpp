@@ -23,12 +23,11 @@ std::u16string fillIn(std::u16string_view text, std::initializer_list<std::u16st
 
 std::u16string signInHelp(const SignInTexts& texts, std::u16string_view redirectUri,
                           std::u16string_view clientFile, bool withField) {
-    std::u16string help = texts.Intro + u"\n\n" + fillIn(texts.Step1, {kSpotifyDashboard}) +
-                          u"\n" + fillIn(texts.Step2, {redirectUri}) + u"\n";
+    std::u16string help = texts.Intro + u"\n\n" + fillIn(texts.Step1, {kSpotifyDashboard}) + u"\n" +
+                          fillIn(texts.Step2, {redirectUri}) + u"\n";
     if (withField)
         return help + texts.StepField;
-    return help + fillIn(texts.Step3, {u"TUNEBEACON_CLIENT_ID", clientFile}) + u"\n" +
-           texts.Step4;
+    return help + fillIn(texts.Step3, {u"TUNEBEACON_CLIENT_ID", clientFile}) + u"\n" + texts.Step4;
 }
 
 } // namespace tb

@@ -37,8 +37,8 @@ struct SignInTexts {
         u"Your Spotify session has ended. Choose Sign in to sign in again.";
     std::u16string SessionExpired =
         u"Spotify ended your sign-in (sign-ins last six months). Choose Sign in to sign in again.";
-    std::u16string StoredSessionExpired =
-        u"Your sign-in from an earlier start has expired (sign-ins last six months): sign in again.";
+    std::u16string StoredSessionExpired = u"Your sign-in from an earlier start has expired "
+                                          u"(sign-ins last six months): sign in again.";
     // The answer page the browser gets for a refused sign-in.
     std::u16string FailedPageTitle = u"Sign-in failed";
     std::u16string FailedPageText = u"Spotify did not accept this sign-in. Please try again.";

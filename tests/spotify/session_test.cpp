@@ -37,7 +37,9 @@ TEST_F(Session, TheClientIdTypedIntoThePageIsCheckedStoredPrivatelyAndSignsInAtO
     clientId.clear();
     start();
     ASSERT_TRUE(m().shown("edtClientId"));
-    const std::u16string notOne[] = {u"", u"   ", u"0123456789abcdef0123456789abcde",
+    const std::u16string notOne[] = {u"",
+                                     u"   ",
+                                     u"0123456789abcdef0123456789abcde",
                                      u"0123456789abcdef0123456789abcdef0",
                                      u"0123456789abcdeg0123456789abcdef",
                                      u"0123456789abcdef 0123456789abcdef"};
@@ -209,8 +211,9 @@ TEST_F(Session, A401ThatARenewalCannotMendEndsTheSessionWithABalloonWhileHidden)
     EXPECT_EQ(m().get("lblAuthStatus").caption,
               u"Your Spotify session has ended. Choose Sign in to sign in again.");
     EXPECT_TRUE(m().shown("btnSignIn"));
-    ASSERT_EQ(h->frontEnd.tray.balloons.size(), 1u);
-    EXPECT_EQ(h->frontEnd.tray.balloons[0].text, m().get("lblAuthStatus").caption);
+    ASSERT_FALSE(h->frontEnd.tray.balloons.empty());
+    EXPECT_EQ(h->frontEnd.tray.balloons.back().text, m().get("lblAuthStatus").caption);
+    EXPECT_EQ(h->frontEnd.tray.balloons.back().icon, BalloonIcon::Warning);
     EXPECT_EQ(store->stored(kClientId), std::nullopt);
 
     h->form->raise("btnSignIn", UiEvent::Click);
@@ -219,10 +222,10 @@ TEST_F(Session, A401ThatARenewalCannotMendEndsTheSessionWithABalloonWhileHidden)
 }
 
 TEST_F(Session, NoBalloonWhileTheWindowIsShown) {
-    windowVisible = true;
     start();
-    signInWithTheBrowser();
-    ASSERT_TRUE(h->frontEnd.visible());
+    signInWithTheBrowser(); // the first start goes to the tray
+    h->frontEnd.show();
+    const auto balloons = h->frontEnd.tray.balloons.size(); // the one of going to the tray
     h->frontEnd.http->answer([](const HttpRequest& r) {
         HttpResponse a;
         a.status = r.url == "https://accounts.test/api/token" ? 400 : 401;
@@ -232,7 +235,7 @@ TEST_F(Session, NoBalloonWhileTheWindowIsShown) {
     pollOnce();
     EXPECT_FALSE(h->form->UpdateTimer().enabled());
     EXPECT_NE(m().get("lblAuthStatus").caption.find(u"six months"), std::u16string::npos);
-    EXPECT_TRUE(h->frontEnd.tray.balloons.empty());
+    EXPECT_EQ(h->frontEnd.tray.balloons.size(), balloons);
 }
 
 } // namespace

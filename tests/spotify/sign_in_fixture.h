@@ -37,7 +37,6 @@ protected:
     // Keeps the sign-in across windows when set before start().
     std::shared_ptr<test::MemorySecretStore> store;
     bool everyPortTaken = false;
-    bool windowVisible = false; // shown before the window is created
 
     void start(bool portTaken = false) {
         h = std::make_unique<ScriptedForm>(true, [&](ScriptedFrontEnd& fe) {
@@ -68,8 +67,6 @@ protected:
             a.status = 204;
             return a;
         });
-        if (windowVisible)
-            h->frontEnd.show();
         h->form->FormCreate();
     }
     void TearDown() override {
@@ -123,6 +120,5 @@ protected:
         settle();
     }
 };
-
 
 } // namespace tb

@@ -51,9 +51,9 @@ TEST_F(SignIn, ATakenPortGivesWayToAFreeOneNamedInTheRequestAndTheExchange) {
     EXPECT_TRUE(h->frontEnd.dialogs.shown.empty());
     EXPECT_EQ(listener().port(), 49200);
     const auto l = log();
-    EXPECT_NE(std::find(l.begin(), l.end(),
-                        u"Port 9090 is in use: the sign-in comes back on port 49200"),
-              l.end());
+    EXPECT_NE(
+        std::find(l.begin(), l.end(), u"Port 9090 is in use: the sign-in comes back on port 49200"),
+        l.end());
     EXPECT_NE(openedUri().find(u"&redirect_uri=http%3A%2F%2F127.0.0.1%3A49200&"),
               std::u16string::npos);
     redirect({u"code=A", u"state=" + state()});

@@ -113,7 +113,9 @@ public:
         platform_.now = std::move(now);
     }
     // A secret store that keeps the sign-in across windows made later; none at first.
-    void useSecretStore(std::shared_ptr<SecretStore> store) { platform_.secrets = std::move(store); }
+    void useSecretStore(std::shared_ptr<SecretStore> store) {
+        platform_.secrets = std::move(store);
+    }
     // Real sockets for the sign-in redirect instead of the fake; `listener` stays empty then.
     void useRedirectListeners(std::function<std::unique_ptr<RedirectListener>()> make) {
         platform_.makeRedirectListener = std::move(make);
