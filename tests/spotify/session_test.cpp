@@ -72,7 +72,7 @@ TEST_F(Session, TheClientIdTypedIntoThePageIsCheckedStoredPrivatelyAndSignsInAtO
     EXPECT_TRUE(h->form->UpdateTimer().enabled());
 }
 
-TEST_F(Session, TheClientIdReplacesTheOldLineAndKeepsTheOthers) {
+TEST(ClientIdFile, TheClientIdReplacesTheOldLineAndKeepsTheOthers) {
     TempConfig config;
     const auto file = config.configHome() / "tunebeacon" / "client.ini";
     std::filesystem::create_directories(file.parent_path());
@@ -223,8 +223,12 @@ TEST_F(Session, A401ThatARenewalCannotMendEndsTheSessionWithABalloonWhileHidden)
 
 TEST_F(Session, NoBalloonWhileTheWindowIsShown) {
     start();
-    signInWithTheBrowser(); // the first start goes to the tray
+    signInWithTheBrowser();
+    // A first start goes to the tray once the window has been shown; then the user opens it.
     h->frontEnd.show();
+    settle();
+    h->frontEnd.show();
+    ASSERT_TRUE(h->frontEnd.visible());
     const auto balloons = h->frontEnd.tray.balloons.size(); // the one of going to the tray
     h->frontEnd.http->answer([](const HttpRequest& r) {
         HttpResponse a;
