@@ -1,6 +1,7 @@
 // What the tests of the platform's secret store need to know of the machine they run on.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tb::test {
