@@ -12,6 +12,7 @@
 #include "spotify/http_client.h"
 #include "spotify/jpeg_decoder.h"
 #include "spotify/redirect_listener.h"
+#include "spotify/secret_store.h"
 #include "spotify/url_opener.h"
 
 #include <cstdio>
@@ -29,6 +30,8 @@ struct SystemServices::Held {
     std::unique_ptr<UrlOpener> urlOpener = makePlatformUrlOpener();
     std::unique_ptr<PrivateProfile> privateProfile = makePlatformPrivateProfile();
     std::unique_ptr<DirectorySearch> directorySearch = makePlatformDirectorySearch();
+    // Shared: the worker that loads the sign-in at start may outlive the window.
+    std::shared_ptr<SecretStore> secrets = makePlatformSecretStore();
 };
 
 SystemServices::SystemServices() : held_(std::make_unique<Held>()) {}
@@ -52,6 +55,7 @@ Platform SystemServices::platform(const FrontEndParts& parts) const {
     p.makeRegistry = makePlatformRegistry;
     p.privateProfile = held_->privateProfile.get();
     p.directorySearch = held_->directorySearch.get();
+    p.secrets = held_->secrets;
     if (parts.echoDebugLines)
         p.debugEcho = echoToStandardError;
     // Said once here; the debug log has it too, and in debug mode that goes to standard error.
