@@ -16,6 +16,9 @@ export QT_QPA_PLATFORM=offscreen
 # Nothing of the caller's set-up may point the program or a browser elsewhere.
 unset DISPLAY WAYLAND_DISPLAY BROWSER http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 unset QTWEBENGINE_CHROMIUM_FLAGS QTWEBENGINE_DISABLE_SANDBOX
+# The keyring of the user at the machine is never reached: only a throw-away one that
+# with_secret_service.sh started for this test.
+if [ -z "${TUNEBEACON_TEST_SECRET_SERVICE_HOME:-}" ]; then unset DBUS_SESSION_BUS_ADDRESS; fi
 for variable in $(compgen -e | grep '^TUNEBEACON_' || true); do unset "$variable"; done
 
 client_id=0123456789abcdef0123456789abcdef
@@ -88,6 +91,15 @@ start_program() {
 }
 
 said() { grep -qxF -- "$1" "$work/program.err"; }
+
+# Ends the program as the session does at logout, and waits until it is gone.
+stop_program() {
+  kill -TERM -- "-$program_pid" 2>/dev/null || true
+  for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$program_pid" 2>/dev/null && fail "the program did not end on SIGTERM"
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=
+}
 
 # The requests that the substitute services answered on a path, as "METHOD STATUS" lines.
 answered() {
