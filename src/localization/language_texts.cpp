@@ -21,8 +21,7 @@ bool takesLanguageText(TextRole role, std::string_view name) {
     // The sign-in panel's texts come from section "SignIn", with the page's other notes.
     constexpr std::string_view kSignInPanel[] = {"lblAuthStatus", "edtClientId", "btnSignIn",
                                                  "btnSignOut"};
-    if (std::find(std::begin(kSignInPanel), std::end(kSignInPanel), name) !=
-        std::end(kSignInPanel))
+    if (std::find(std::begin(kSignInPanel), std::end(kSignInPanel), name) != std::end(kSignInPanel))
         return false;
     return role == TextRole::Caption || isTranslatedLabel(role, name);
 }
