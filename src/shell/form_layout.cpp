@@ -3,6 +3,7 @@
 #include "shell/main_form_design.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace tb {
 
@@ -20,6 +21,9 @@ bool drawn(Kind kind) {
 struct Area {
     int width = 0, height = 0;
     int usedTop = 0, usedBottom = 0;
+    // What every shown top- and bottom-aligned control of the host takes together: the
+    // client-aligned one gets the rest, wherever it stands in owner order.
+    int allTop = 0, allBottom = 0;
 };
 
 Rect inset(const Rect& r, int by) {
@@ -45,17 +49,46 @@ std::string hostOf(const FormModel& model, const Component& component) {
     return parent;
 }
 
+bool sitsOn(const FormModel& model, const Component& component, std::string_view ancestor) {
+    for (const Component* p = model.find(component.parent); p; p = model.find(p->parent))
+        if (p->name == ancestor)
+            return true;
+    return false;
+}
+
 FormLayout layOut(const FormModel& model, const LayoutMetrics& metrics) {
     const auto s = [&](int v) { return scaled(v, metrics.dpi); };
     const auto natural = [&](const Component& c) {
         return metrics.naturalSize ? metrics.naturalSize(c) : Size{};
     };
-    std::map<std::string, Area> areas{{"", {s(kClientWidth), s(kClientHeight)}}};
+    const auto alignedHeight = [&](const Component& c) {
+        return c.height > 0 || c.align == Align::Top ? s(c.height) : natural(c).height;
+    };
+    // Hidden components take no room; what sits on them is hidden with them.
+    const auto onWindow = [&](const Component& c) { return drawn(c.kind) && model.shown(c.name); };
+
+    std::map<std::string, std::pair<int, int>> edges; // host -> room taken at the top, bottom
+    for (const Component& c : model.components()) {
+        if (!onWindow(c))
+            continue;
+        if (c.align == Align::Top)
+            edges[hostOf(model, c)].first += alignedHeight(c);
+        else if (c.align == Align::Bottom)
+            edges[hostOf(model, c)].second += alignedHeight(c);
+    }
+    const auto newArea = [&](const std::string& host, int width, int height) {
+        const auto taken = edges.find(host);
+        Area a{width, height};
+        if (taken != edges.end())
+            std::tie(a.allTop, a.allBottom) = taken->second;
+        return a;
+    };
+    std::map<std::string, Area> areas{{"", newArea("", s(kClientWidth), s(kClientHeight))}};
     FormLayout layout;
 
     // Owner order puts every host before what it holds.
     for (const Component& c : model.components()) {
-        if (!drawn(c.kind))
+        if (!onWindow(c))
             continue;
         Placement placed;
         placed.host = hostOf(model, c);
@@ -80,14 +113,15 @@ FormLayout layOut(const FormModel& model, const LayoutMetrics& metrics) {
         } else {
             switch (c.align) {
             case Align::Client:
-                r = {0, area.usedTop, area.width, area.height - area.usedTop - area.usedBottom};
+                r = {0, area.allTop, area.width,
+                     std::max(0, area.height - area.allTop - area.allBottom)};
                 break;
             case Align::Top:
-                r = {0, area.usedTop, area.width, s(c.height)};
+                r = {0, area.usedTop, area.width, alignedHeight(c)};
                 area.usedTop += r.height;
                 break;
             case Align::Bottom: {
-                const int h = c.height > 0 ? s(c.height) : natural(c).height;
+                const int h = alignedHeight(c);
                 r = {0, area.height - area.usedBottom - h, area.width, h};
                 area.usedBottom += h;
                 break;
@@ -107,7 +141,7 @@ FormLayout layOut(const FormModel& model, const LayoutMetrics& metrics) {
             placed.label = Rect{r.left, r.top - text.height - s(3), text.width, text.height};
         }
         if (hostsControls(c.kind))
-            areas[c.name] = {r.width, r.height};
+            areas[c.name] = newArea(c.name, r.width, r.height);
         layout[c.name] = std::move(placed);
     }
     return layout;

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tb {
 
@@ -58,8 +59,12 @@ using FormLayout = std::map<std::string, Placement>;
 // in its host straight away.
 std::string hostOf(const FormModel& model, const Component& component);
 
+// Whether the component is placed on that one, directly or on something placed on it.
+bool sitsOn(const FormModel& model, const Component& component, std::string_view ancestor);
+
 // Every drawn component's place for a client area of the design's size, scaled to the
-// screen. The tray's menu has none.
+// screen. The tray's menu has none, and neither has a hidden component nor what sits on it:
+// a hidden aligned control leaves its room to the client-aligned one of its host.
 FormLayout layOut(const FormModel& model, const LayoutMetrics& metrics);
 
 // A design length in the screen's pixels, rounded to the nearest.

@@ -44,19 +44,23 @@ std::vector<Component> mainFormDesign() {
     v.push_back(browser);
     // Below the browser: the Client ID field while none is configured, and signing in and out.
     // The window shows only the parts that apply at the moment.
-    v.push_back(aligned("pnlSignIn", Kind::Panel, "tabAuth", Align::Bottom, 72));
-    auto status = make("lblAuthStatus", Kind::Label, "pnlSignIn", 8, 4, 277, 26);
+    v.push_back(aligned("pnlSignIn", Kind::Panel, "tabAuth", Align::Bottom, 80));
+    auto status = make("lblAuthStatus", Kind::Label, "pnlSignIn", 8, 6, 292, 26);
     status.wordWrap = true;
     v.push_back(status);
     auto clientId =
-        make("edtClientId", Kind::LabeledEdit, "pnlSignIn", 8, 46, 196, 21, u"Client ID");
+        make("edtClientId", Kind::LabeledEdit, "pnlSignIn", 8, 50, 186, 21, u"Client ID");
     clientId.visible = false;
+    clientId.tabOrder = 0;
     v.push_back(clientId);
-    auto signIn = make("btnSignIn", Kind::Button, "pnlSignIn", 210, 44, 75, 25, u"Sign in");
+    // The buttons take the longest translation ("Se déconnecter") with room to spare.
+    auto signIn = make("btnSignIn", Kind::Button, "pnlSignIn", 200, 48, 100, 25, u"Sign in");
     signIn.visible = false;
+    signIn.tabOrder = 1;
     v.push_back(signIn);
-    auto signOut = make("btnSignOut", Kind::Button, "pnlSignIn", 210, 44, 75, 25, u"Sign out");
+    auto signOut = make("btnSignOut", Kind::Button, "pnlSignIn", 200, 48, 100, 25, u"Sign out");
     signOut.visible = false;
+    signOut.tabOrder = 2;
     v.push_back(signOut);
 
     page("tabProfile", u"Profile");

@@ -3,9 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace tb {
+
+// Failures show rectangles as numbers.
+void PrintTo(const Rect& r, std::ostream* out) {
+    *out << r.left << "," << r.top << " " << r.width << "x" << r.height;
+}
+
 namespace {
 
 // A front end's measurements: six pixels a character and 13 a line for text, and tabs that
@@ -85,6 +94,7 @@ TEST(FormLayout, TheLabelOfALabelledEditSitsAboveItThreeDesignPixelsApart) {
 
 TEST(FormLayout, TheBrowserFillsItsPageAndItsCaptionKeepsTheDesignPadding) {
     FormModel model(mainFormDesign());
+    model.setVisible("pnlSignIn", false); // nothing below the browser
     const Placement at96 = layOut(model, metricsAt(96)).at("WebBrowser1");
     EXPECT_EQ(at96.rect, (Rect{0, 0, 308, 340}));
     EXPECT_EQ(at96.content, (Rect{8, 8, 292, 324}));
@@ -93,6 +103,64 @@ TEST(FormLayout, TheBrowserFillsItsPageAndItsCaptionKeepsTheDesignPadding) {
     // Without padding the caption has the whole control.
     const Placement button = layOut(model, metricsAt(144)).at("btnStartTimer");
     EXPECT_EQ(button.content, button.rect);
+}
+
+// Where the layout puts a component, or nothing when it is not drawn.
+std::optional<Rect> rectOf(const FormModel& model, const char* name) {
+    const FormLayout layout = layOut(model, metricsAt(96));
+    const auto it = layout.find(name);
+    return it == layout.end() ? std::nullopt : std::optional<Rect>(it->second.rect);
+}
+
+TEST(FormLayout, TheSignInPanelSitsBelowTheBrowserWhicheverComesFirstInOwnerOrder) {
+    FormModel model(mainFormDesign());
+    EXPECT_EQ(rectOf(model, "WebBrowser1"), (Rect{0, 0, 308, 260}));
+    EXPECT_EQ(rectOf(model, "pnlSignIn"), (Rect{0, 260, 308, 80}));
+    EXPECT_EQ(layOut(model, metricsAt(96)).at("lblAuthStatus").host, "pnlSignIn");
+    EXPECT_EQ(rectOf(model, "lblAuthStatus"), (Rect{8, 6, 292, 26}));
+    // Hidden at start, so not placed; shown, at their design places on the panel.
+    for (const char* hidden : {"edtClientId", "btnSignIn", "btnSignOut"})
+        EXPECT_FALSE(rectOf(model, hidden)) << hidden;
+    model.setVisible("edtClientId", true);
+    model.setVisible("btnSignIn", true);
+    const FormLayout shown = layOut(model, metricsAt(96));
+    EXPECT_EQ(shown.at("edtClientId").rect, (Rect{8, 50, 186, 21}));
+    EXPECT_EQ(shown.at("edtClientId").label, (Rect{8, 34, 54, 13}));
+    EXPECT_EQ(shown.at("btnSignIn").rect, (Rect{200, 48, 100, 25}));
+    EXPECT_FALSE(shown.count("btnSignOut"));
+}
+
+TEST(FormLayout, HiddenComponentsLeaveTheirRoomAndTakeWhatSitsOnThemAlong) {
+    struct Case {
+        const char* hidden;
+        const char* filler; // the client-aligned neighbour, with the whole page
+        std::vector<const char*> gone;
+    } cases[] = {
+        // Its own controls are shown, yet go with the panel.
+        {"pnlSignIn", "WebBrowser1", {"pnlSignIn", "lblAuthStatus", "edtClientId", "btnSignIn"}},
+        // Top-aligned, with a bottom-aligned label on it that is then never measured.
+        {"Panel1", "memDebug", {"Panel1", "Label5", "btnStartTimer", "btnDumpLanguage"}},
+        // A group box holds no window of its own: its labels sit on the page, and go all the same.
+        {"GroupBox1", nullptr, {"GroupBox1", "lblSong", "lblArtists"}},
+    };
+    for (const auto& c : cases) {
+        FormModel model(mainFormDesign());
+        model.setVisible("edtClientId", true);
+        model.setVisible("btnSignIn", true);
+        model.setVisible(c.hidden, false);
+        LayoutMetrics metrics = metricsAt(96);
+        metrics.naturalSize = [&, measure = metrics.naturalSize](const Component& m) {
+            EXPECT_TRUE(model.shown(m.name)) << m.name << " was measured while hidden";
+            return measure(m);
+        };
+        const FormLayout layout = layOut(model, metrics);
+        if (c.filler) {
+            EXPECT_EQ(layout.at(c.filler).rect, (Rect{0, 0, 308, 340})) << c.hidden;
+        }
+        for (const char* gone : c.gone)
+            EXPECT_FALSE(layout.count(gone)) << gone << " with " << c.hidden << " hidden";
+        EXPECT_TRUE(layout.count("lblUsername")) << "its neighbours stay, with " << c.hidden;
+    }
 }
 
 TEST(FormLayout, WhatIsNotOnTheWindowHasNoPlace) {

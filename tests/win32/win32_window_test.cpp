@@ -135,6 +135,7 @@ public:
         identity();
         layout();
         pages();
+        signInPanel();
         focusLeaving();
         customNowPlaying();
         pictures();
@@ -264,6 +265,68 @@ private:
         EXPECT_TRUE(
             windowText(control("memDebug")) ==
             u"Initialization\r\nLoading Config\r\nStarting Redirect Interface\r\nExecuting Auth");
+    }
+
+    void signInPanel() {
+        SCOPED_TRACE("the sign-in panel's controls show and hide as the model says");
+        // The Authenticate page is on the screen (pages() left it there).
+        HWND panel = control("pnlSignIn");
+        HWND field = control("edtClientId");
+        HWND signIn = control("btnSignIn");
+        HWND signOut = control("btnSignOut");
+        HWND browser = control("WebBrowser1");
+        auto visibleChildren = [panel] {
+            int n = 0;
+            for (HWND w = GetWindow(panel, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+                n += IsWindowVisible(w) ? 1 : 0;
+            return n;
+        };
+        const DWORD statusStyle = GetWindowLongW(control("lblAuthStatus"), GWL_STYLE);
+        EXPECT_TRUE((statusStyle & SS_TYPEMASK) == SS_LEFT); // word-wrapped
+
+        // No Client ID yet: the status, the field with its label and Sign in.
+        model_.setVisible("pnlSignIn", true);
+        model_.setVisible("edtClientId", true);
+        model_.setVisible("btnSignIn", true);
+        model_.setVisible("btnSignOut", false);
+        pump(&window_);
+        EXPECT_TRUE(IsWindowVisible(panel) && IsWindowVisible(field) && IsWindowVisible(signIn) &&
+                    !IsWindowVisible(signOut));
+        EXPECT_TRUE(visibleChildren() == 4);
+        EXPECT_TRUE(placeOf(browser).bottom <= placeOf(panel).top);
+        const RECT button = placeOf(signIn);
+        EXPECT_TRUE(button.left == s(200) && button.top == s(48) &&
+                    button.right - button.left == s(100));
+
+        // Signed in: the keyboard does not stay behind on the button that went.
+        SetForegroundWindow(window_.hwnd());
+        pump(&window_);
+        SetFocus(signIn);
+        model_.setVisible("edtClientId", false);
+        model_.setVisible("btnSignIn", false);
+        model_.setVisible("btnSignOut", true);
+        pump(&window_);
+        EXPECT_TRUE(!IsWindowVisible(field) && !IsWindowVisible(signIn) &&
+                    IsWindowVisible(signOut));
+        EXPECT_TRUE(visibleChildren() == 2);
+        // The system would leave it on the panel, where no key does anything.
+        HWND focus = GetFocus();
+        EXPECT_TRUE(focus != signIn && IsWindowVisible(focus) &&
+                    (GetWindowLongW(focus, GWL_STYLE) & WS_TABSTOP) != 0);
+        EXPECT_TRUE(placeOf(signOut).left == button.left && placeOf(signOut).top == button.top);
+
+        // The panel hidden: all on it goes, and the browser has the whole page.
+        RECT page;
+        GetClientRect(control("tabAuth"), &page);
+        model_.setVisible("pnlSignIn", false);
+        pump(&window_);
+        EXPECT_TRUE(!IsWindowVisible(panel) && !IsWindowVisible(signOut) &&
+                    !IsWindowVisible(control("lblAuthStatus")));
+        EXPECT_TRUE(placeOf(browser).bottom == page.bottom - s(8)); // its padding, no more
+        model_.setVisible("pnlSignIn", true);
+        pump(&window_);
+        EXPECT_TRUE(IsWindowVisible(panel) && IsWindowVisible(signOut));
+        EXPECT_TRUE(placeOf(browser).bottom <= placeOf(panel).top);
     }
 
     void focusLeaving() {

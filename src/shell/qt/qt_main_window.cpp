@@ -176,6 +176,8 @@ void QtMainWindow::build() {
         if (!containers_.count(c.name))
             containers_[c.name] = w;
         bindEvents(c, w);
+        if (!model_.shown(c.name))
+            showAsModel(c);
     }
     applyLayout();
     // Pictures are fitted to the size their box was given.
@@ -313,6 +315,11 @@ QWidget* QtMainWindow::create(const Component& c, QWidget* parent) {
         auto* label = plainLabel(qs(c.caption), parent);
         if (c.fontPoints != 8 || c.fontBold)
             label->setFont(designFont(c.fontPoints, c.fontBold));
+        if (c.wordWrap) {
+            // Its lines run down from the top of the box the design gives it.
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        }
         return label;
     }
     case Kind::GroupBox:
@@ -470,9 +477,25 @@ void QtMainWindow::update(const Component& c, Change change) {
             image->setImage(imageOf(c));
         break;
     case Change::Visible:
+        // What sits on the component follows it; the freed room goes to its neighbours.
+        for (const auto& inside : model_.components())
+            if (inside.name == c.name || sitsOn(model_, inside, c.name))
+                showAsModel(inside);
+        applyLayout();
         break;
     }
     syncing_ = false;
+}
+
+void QtMainWindow::showAsModel(const Component& c) {
+    // Pages come and go with the page control's selection, not with their own flag.
+    if (c.kind == Kind::TabSheet)
+        return;
+    const bool shown = model_.shown(c.name);
+    if (QWidget* w = widgetOf(c.name))
+        w->setVisible(shown);
+    if (c.kind == Kind::LabeledEdit)
+        labelsOf_.at(c.name)->setVisible(shown);
 }
 
 std::string QtMainWindow::componentOf(QWidget* widget) const {

@@ -42,6 +42,8 @@ private:
     void place(const Component& c, QWidget* widget, const Placement& placement);
     Size naturalSize(const Component& c) const;
     void update(const Component& c, Change change);
+    // Shows or hides the component's widget as the model has it shown.
+    void showAsModel(const Component& c);
     void bindEvents(const Component& c, QWidget* widget);
     void focusChanged(QWidget* old, QWidget* now);
     QWidget* containerFor(const std::string& name) const;

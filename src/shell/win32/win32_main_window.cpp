@@ -177,8 +177,10 @@ void Win32MainWindow::createControl(const Component& c) {
         return;
     const int id = kFirstControlId + static_cast<int>(controls_.size());
     HFONT f = font(c.fontPoints, c.fontBold);
+    // What the model hides is made hidden; pages show as the tab control's selection says.
+    const DWORD hidden = model_.shown(c.name) ? 0 : WS_VISIBLE;
     auto make = [&](DWORD exStyle, const wchar_t* cls, const std::u16string& text, DWORD style) {
-        return makeControl(exStyle, cls, text, style, parent, id, f);
+        return makeControl(exStyle, cls, text, style & ~hidden, parent, id, f);
     };
     const DWORD tabStop = focusable(c.kind) ? WS_TABSTOP : 0;
 
@@ -208,7 +210,8 @@ void Win32MainWindow::createControl(const Component& c) {
         w = make(0, imageBoxClass(), u"", WS_VISIBLE);
         break;
     case Kind::Label:
-        w = make(0, L"STATIC", c.caption, WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX);
+        w = make(0, L"STATIC", c.caption,
+                 WS_VISIBLE | (c.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP) | SS_NOPREFIX);
         break;
     case Kind::GroupBox:
         w = make(0, L"BUTTON", c.caption, WS_VISIBLE | BS_GROUPBOX);
@@ -472,9 +475,40 @@ void Win32MainWindow::update(const Component& c, Change change) {
         showPicture(c);
         break;
     case Change::Visible:
+        showAsModel(c);
         break;
     }
     syncing_ = false;
+}
+
+void Win32MainWindow::showAsModel(const Component& changed) {
+    HWND focus = GetFocus();
+    bool focusHidden = false;
+    // What sits on the component follows it. Pages show as the tab control's selection says.
+    for (const auto& c : model_.components()) {
+        auto control = controls_.find(c.name);
+        if (c.kind == Kind::TabSheet || control == controls_.end() ||
+            (c.name != changed.name && !sitsOn(model_, c, changed.name)))
+            continue;
+        const int show = model_.shown(c.name) ? SW_SHOWNA : SW_HIDE;
+        for (HWND w : {control->second.hwnd, control->second.label}) {
+            if (!w)
+                continue;
+            if (show == SW_HIDE && focus && (focus == w || IsChild(w, focus)))
+                focusHidden = true;
+            ShowWindow(w, show);
+        }
+    }
+    // The system leaves the keyboard with a hidden control; it goes on to the next one, as
+    // Tab would take it.
+    if (focusHidden) {
+        HWND next = GetNextDlgTabItem(hwnd_, focus, FALSE);
+        SetFocus(next && next != focus ? next : tabs_);
+    }
+    // The freed room goes to the neighbours, drawn anew.
+    applyLayout();
+    if (HWND host = hostWindow(hostOf(model_, changed)))
+        RedrawWindow(host, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 std::string Win32MainWindow::nameOfId(int id) const {

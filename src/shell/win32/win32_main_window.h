@@ -68,6 +68,8 @@ private:
     void place(const Component& c, const Control& control, const Placement& placement);
     void showPicture(const Component& c);
     void update(const Component& c, Change change);
+    // Shows or hides the component's controls, and what sits on it, as the model has them.
+    void showAsModel(const Component& changed);
     void command(int id, int code);
     void focusLeft(HWND from, HWND to);
     void selectPage(int index);
