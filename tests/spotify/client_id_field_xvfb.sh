@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Types a Client ID into the Authenticate page under Xvfb (openbox as window manager, xdotool
+# as the user): something that is not one starts nothing; the real one is stored privately and
+# the sign-in starts at once, in the system browser, without a restart.
+# Usage: client_id_field_xvfb.sh PROGRAM
+set -euo pipefail
+program=$(readlink -f "$1")
+unset TUNEBEACON_MESSENGER_RECORD DBUS_SESSION_BUS_ADDRESS
+for variable in $(compgen -e | grep '^TUNEBEACON_' || true); do unset "$variable"; done
+. "$(dirname "$0")/../support/window_session.sh"
+client_file=$XDG_CONFIG_HOME/tunebeacon/client.ini
+fail_extra() { echo "--- browser calls:" >&2; cat "$work/browser.calls" >&2 2>/dev/null || true; }
+
+printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+  '[HKEY_CURRENT_USER\Software\Tunebeacon]' '"ExternalAuth"=dword:00000001' \
+  '"StartMinimized"=dword:00000000' '"Language"="en-US"' >"$settings"
+# The system browser only notes the address it was asked to open.
+printf '#!/bin/sh\necho "$1" >>"%s"\n' "$work/browser.calls" >"$work/browser"
+chmod +x "$work/browser"
+export BROWSER=$work/browser TUNEBEACON_REDIRECT_PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+
+start_program 1
+# About is active at start; Ctrl+Tab walks DEBUG, then Authenticate.
+xdotool key --delay 100 ctrl+Tab ctrl+Tab
+# The field and the button sit at the foot of the page, below the registration steps.
+field() { xdotool mousemove --window "$window" 100 346 click 1; sleep 0.3; }
+sign_in() { xdotool mousemove --window "$window" 249 346 click 1; sleep 0.5; }
+
+field
+xdotool type --delay 40 'not-a-client-id'
+sign_in
+field
+xdotool key ctrl+a
+xdotool type --delay 20 ' 0123456789abcdef0123456789ABCDEF '
+sign_in
+wait_for "the sign-in page in the browser" test -s "$work/browser.calls"
+[ "$(wc -l <"$work/browser.calls")" = 1 ] || fail "the browser was asked more than once"
+grep -q 'client_id=0123456789abcdef0123456789abcdef&' "$work/browser.calls" ||
+  fail "the sign-in did not use the typed Client ID"
+grep -qx 'client_id=0123456789abcdef0123456789abcdef' "$client_file" ||
+  fail "the Client ID was not stored"
+[ "$(stat -c %a "$client_file")" = 600 ] || fail "client.ini is not private: $(stat -c %a "$client_file")"
+stop_program
+echo "client id field: a wrong value starts nothing, the right one is stored and signs in"
