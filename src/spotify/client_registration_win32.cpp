@@ -2,6 +2,8 @@
 
 #include "common/utf.h"
 
+#include <windows.h>
+
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -27,7 +29,12 @@ void writeOwnerOnlyFile(const std::string& path, const std::string& contents) {
         if (!out)
             throw std::system_error(std::make_error_code(std::errc::io_error), "cannot write");
     }
-    std::filesystem::rename(temp, target);
+    if (!MoveFileExW(temp.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        DeleteFileW(temp.c_str());
+        throw std::system_error(static_cast<int>(error), std::system_category(), "cannot replace");
+    }
 }
 
 } // namespace tb

@@ -285,6 +285,8 @@ private:
         EXPECT_TRUE((statusStyle & SS_TYPEMASK) == SS_LEFT); // word-wrapped
 
         // No Client ID yet: the status, the field with its label and Sign in.
+        model_.setCaption("lblAuthStatus", u"That is not a Client ID.");
+        model_.setVisible("lblAuthStatus", true);
         model_.setVisible("pnlSignIn", true);
         model_.setVisible("edtClientId", true);
         model_.setVisible("btnSignIn", true);
