@@ -31,6 +31,7 @@ class Tray;
 class PrivateProfile;
 class DirectorySearch;
 class SecretStore;
+class LocalPlayer;
 
 // Makes the settings accessor (once, at the window's creation). The store tells the user what
 // it cannot throw, such as a settings file it cannot read, through the callback it is given.
@@ -75,6 +76,9 @@ struct Platform {
     // Optional: the platform's secret store, which keeps the sign-in across runs; empty: the
     // user signs in at every start.
     std::shared_ptr<SecretStore> secrets;
+    // Optional: makes the follower of the player on this computer (the second source of what
+    // plays), for the player named; empty: that source is not offered.
+    std::function<std::unique_ptr<LocalPlayer>(const std::u16string& player)> makeLocalPlayer;
     // Optional: also receives every line of the debug log, as it is written (the terminal,
     // when the program runs in debug mode); empty: the lines stay in the log.
     std::function<void(const std::u16string& line)> debugEcho;
