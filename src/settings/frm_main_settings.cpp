@@ -13,6 +13,7 @@ constexpr char16_t kExternalAuth[] = u"ExternalAuth";
 constexpr char16_t kStartMinimized[] = u"StartMinimized";
 constexpr char16_t kShowBalloonHint[] = u"ShowBalloonHint";
 constexpr char16_t kLanguage[] = u"Language";
+constexpr char16_t kSource[] = u"Source";
 } // namespace
 
 void TfrmMain::CreateConfigManager() {
@@ -45,6 +46,16 @@ void TfrmMain::LoadSettings() {
     model_.setChecked("chkStartMinimized", reg.ReadInteger(kStartMinimized) == 1);
     model_.setChecked("chkShowBalloonHint", reg.ReadInteger(kShowBalloonHint) == 1);
     languageAtStart_ = reg.ReadString(kLanguage);
+    // Written only when the user chooses: a settings file without it is the Web API's.
+    localSourceAtStart_ = false;
+    if (reg.ValueExists(kSource)) {
+        try {
+            localSourceAtStart_ = reg.ReadInteger(kSource) == 1;
+        } catch (const std::exception&) {
+            // A value of another type is no choice of the player.
+        }
+    }
+    model_.setChecked("chkLocalPlayer", localSourceAtStart_);
     if (reg.ReadInteger(kStartMinimized) == 1)
         platform_.window->postClose();
 }

@@ -8,6 +8,7 @@
 #include "shell/window_host.h"
 #include "spotify/authorization_request.h"
 #include "spotify/configuration.h"
+#include "spotify/local_player.h"
 #include "spotify/oauth2_authenticator.h"
 #include "spotify/redirect_listener.h"
 #include "spotify/secret_keeper.h"
@@ -29,6 +30,9 @@ TfrmMain::TfrmMain(const Platform& platform, bool debugMode)
 }
 
 TfrmMain::~TfrmMain() {
+    // No state of the player may reach a window that is going.
+    if (localPlayer_)
+        localPlayer_->stop();
     RemoveTrayIcon();
 }
 
@@ -91,6 +95,8 @@ bool TfrmMain::raise(std::string_view component, UiEvent event) {
         {"btnDumpLanguage", UiEvent::Click, &TfrmMain::btnDumpLanguageClick},
         {"btnSignIn", UiEvent::Click, &TfrmMain::btnSignInClick},
         {"btnSignOut", UiEvent::Click, &TfrmMain::btnSignOutClick},
+        {"btnUseLocalPlayer", UiEvent::Click, &TfrmMain::btnUseLocalPlayerClick},
+        {"chkLocalPlayer", UiEvent::Click, &TfrmMain::chkLocalPlayerClick},
     };
     if (!model_.contains(component))
         return false;

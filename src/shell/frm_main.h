@@ -24,6 +24,8 @@ class OAuth2Authenticator;
 class RestClient;
 class RedirectListener;
 class SecretKeeper;
+class LocalPlayer;
+struct LocalPlayerState;
 struct AuthorizationSettings;
 enum class RefreshOutcome;
 
@@ -82,6 +84,9 @@ public:
     // The Authenticate page's sign-in panel.
     void btnSignInClick();
     void btnSignOutClick();
+    void btnUseLocalPlayerClick();
+    // Settings page: the source of what plays; takes effect at once.
+    void chkLocalPlayerClick();
 
     // Settings page: each stores its control's value when the focus leaves it.
     void edtPoolIntervalExit();
@@ -160,7 +165,8 @@ private:
         SignedOut,
         SessionEnded,
         SessionExpired,
-        StoredSessionExpired
+        StoredSessionExpired,
+        NoSignInNeeded
     };
     // The listener, the authenticator's settings and the browser: an interactive sign-in.
     void BeginSignIn();
@@ -177,6 +183,16 @@ private:
     // Shows the parts of the panel that apply now, in the current language.
     void ShowSignInPanel();
     void ClearAuthPageNote();
+
+    // The player on this computer as the source of what plays, in place of the Web API poll.
+    void SwitchSource(bool local);
+    void StartLocalPlayer();
+    void StopLocalPlayer();
+    void LocalPlayerChanged(const LocalPlayerState& state);
+    // The Now Playing group, the labels and the messenger line for a track, as a poll shows it.
+    // `playing` is the text the source gave ("true" while it plays).
+    void ShowSong(const std::u16string& playing, const std::u16string& title,
+                  const std::vector<std::u16string>& artistNames);
     std::shared_ptr<AuthorizationSettings> NewAuthSettings(int redirectPort) const;
     // Hands the settings to the renewals and to the redirect handler, whose state they carry.
     void UseAuthSettings(std::shared_ptr<const AuthorizationSettings> settings);
@@ -221,6 +237,11 @@ private:
     // the session.
     bool renewedAfter401_ = false;
     bool refreshFor401_ = false; // the renewal in flight was asked for by a 401
+    // The source of what plays: the player on this computer while set.
+    bool localSource_ = false;
+    bool localSourceAtStart_ = false; // as the settings load found it
+    std::unique_ptr<LocalPlayer> localPlayer_;
+    bool localLineCleared_ = true; // the player's last state cleared the line
 
     // The language name the settings load read, for the language step after it.
     std::u16string languageAtStart_;

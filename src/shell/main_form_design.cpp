@@ -62,6 +62,14 @@ std::vector<Component> mainFormDesign() {
     signOut.visible = false;
     signOut.tabOrder = 2;
     v.push_back(signOut);
+    // Above it, for a user without a Client ID: the player on this computer instead.
+    auto localPanel = aligned("pnlLocalPlayer", Kind::Panel, "tabAuth", Align::Bottom, 33);
+    localPanel.visible = false;
+    v.push_back(localPanel);
+    auto useLocal = make("btnUseLocalPlayer", Kind::Button, "pnlLocalPlayer", 8, 4, 292, 25,
+                         u"Use the Spotify program on this computer instead");
+    useLocal.tabOrder = 0;
+    v.push_back(useLocal);
 
     page("tabProfile", u"Profile");
     auto picture = make("imgPicture", Kind::Image, "tabProfile", 3, 3, 105, 105);
@@ -97,6 +105,8 @@ std::vector<Component> mainFormDesign() {
     auto languages = make("cbxLanguages", Kind::ComboBox, "tabSettings", 16, 160, 145, 21);
     languages.tabOrder = 4;
     v.push_back(languages);
+    // Where the Now Playing line comes from; takes effect at once.
+    check("chkLocalPlayer", 192, u"Use the Spotify program on this computer", 6, false);
 
     page("tabAbout", u"About");
     auto logo = make("imgAbout", Kind::Image, "tabAbout", 3, 3, 126, 126);

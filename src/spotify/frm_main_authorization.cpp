@@ -110,6 +110,13 @@ void TfrmMain::StartAuthorization() {
         redirectContext_->auth = OAuth2Authenticator1;
         redirectContext_->now = platform_.now;
     }
+    // The player on this computer needs no sign-in at all.
+    if (localSourceAtStart_ && !localSource_ && session_ == Session::None && !localPlayer_) {
+        localSourceAtStart_ = false;
+        SwitchSource(true);
+        if (localSource_)
+            return;
+    }
     // A session kept from an earlier start needs no browser.
     if (!clientId_.empty() && secrets_) {
         ResumeStoredSession();

@@ -42,6 +42,9 @@ bool episodeWithoutItem(const RestResponse& response) {
 } // namespace
 
 void TfrmMain::UpdateTimerTimer() {
+    // The player on this computer reports what plays; nothing is asked of the Web API.
+    if (localSource_)
+        return;
     if (DeactivateRedirectListener())
         model_.setActivePage(1);
     RefreshTokenIfDue(false);
@@ -98,21 +101,11 @@ void TfrmMain::UpdateCurrentSong() {
             if (!item.isObject())
                 throw JsonReadError("\"item\" is not an object");
             const std::u16string title = item["name"].text();
-            std::u16string artists;
+            std::vector<std::u16string> artists;
             const JsonValue list = item["artists"];
             for (std::size_t i = 0, n = list.size(); i < n; ++i)
-                artists += list.at(i)["name"].text() + u",";
-            const std::u16string artistsShown =
-                artists.empty() ? artists : artists.substr(0, artists.size() - 1);
-
-            DebugLine(u"=[Now Playing update]=======");
-            DebugLine(u"Is Playing: " + playing + u"\r" + title + u" - " + artists);
-            DebugLine(u"============================");
-            model_.setCaption("GroupBox1",
-                              NowPlayingText + (playing == u"true" ? kPlayingMark : kStoppedMark));
-            model_.setCaption("lblSong", title);
-            model_.setCaption("lblArtists", artistsShown);
-            SetMSNPSM(artistsShown, u"", title, false);
+                artists.push_back(list.at(i)["name"].text());
+            ShowSong(playing, title, artists);
         } else if (status == 429) {
             // A rate limit says nothing about what plays: the window and the messenger keep it.
             DebugLine(u"Response Code :429");
@@ -146,6 +139,24 @@ bool TfrmMain::SessionCannotBeMended() const {
     if (renewedAfter401_ && pollGeneration_ == tokenGeneration_)
         return true;
     return OAuth2Authenticator1->token().refreshToken.empty() || refreshRefused_;
+}
+
+void TfrmMain::ShowSong(const std::u16string& playing, const std::u16string& title,
+                        const std::vector<std::u16string>& artistNames) {
+    std::u16string artists;
+    for (const auto& name : artistNames)
+        artists += name + u",";
+    const std::u16string artistsShown =
+        artists.empty() ? artists : artists.substr(0, artists.size() - 1);
+
+    DebugLine(u"=[Now Playing update]=======");
+    DebugLine(u"Is Playing: " + playing + u"\r" + title + u" - " + artists);
+    DebugLine(u"============================");
+    model_.setCaption("GroupBox1",
+                      NowPlayingText + (playing == u"true" ? kPlayingMark : kStoppedMark));
+    model_.setCaption("lblSong", title);
+    model_.setCaption("lblArtists", artistsShown);
+    SetMSNPSM(artistsShown, u"", title, false);
 }
 
 void TfrmMain::ShowNoSong() {

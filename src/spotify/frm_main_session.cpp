@@ -212,10 +212,11 @@ void TfrmMain::SecretStoreProblem(const std::u16string& problem) {
 
 void TfrmMain::ShowSignInPanel() {
     const SignInTexts& t = signInTexts_;
-    const bool needsClientId = clientId_.empty();
-    const bool canSignIn =
-        needsClientId || session_ == Session::Ended || session_ == Session::SignedOut;
-    const bool canSignOut = session_ == Session::SignedIn;
+    // The player on this computer needs no sign-in: nothing of it is offered then.
+    const bool needsClientId = clientId_.empty() && !localSource_;
+    const bool canSignIn = !localSource_ && (needsClientId || session_ == Session::Ended ||
+                                             session_ == Session::SignedOut);
+    const bool canSignOut = !localSource_ && session_ == Session::SignedIn;
     std::u16string status;
     switch (authStatus_) {
     case AuthStatus::None:
@@ -241,6 +242,9 @@ void TfrmMain::ShowSignInPanel() {
     case AuthStatus::StoredSessionExpired:
         status = t.StoredSessionExpired;
         break;
+    case AuthStatus::NoSignInNeeded:
+        status = t.NoSignInNeeded;
+        break;
     }
     model_.setCaption("lblAuthStatus", status);
     model_.setCaption("edtClientId", t.ClientIdLabel);
@@ -251,6 +255,9 @@ void TfrmMain::ShowSignInPanel() {
     model_.setVisible("btnSignIn", canSignIn);
     model_.setVisible("btnSignOut", canSignOut);
     model_.setVisible("pnlSignIn", !status.empty() || canSignIn || canSignOut);
+    model_.setCaption("btnUseLocalPlayer", t.UseLocalPlayerButton);
+    model_.setCaption("chkLocalPlayer", t.LocalPlayerOption);
+    model_.setVisible("pnlLocalPlayer", needsClientId && platform_.makeLocalPlayer != nullptr);
 }
 
 void TfrmMain::ClearAuthPageNote() {

@@ -42,6 +42,11 @@ struct SignInTexts {
     // The answer page the browser gets for a refused sign-in.
     std::u16string FailedPageTitle = u"Sign-in failed";
     std::u16string FailedPageText = u"Spotify did not accept this sign-in. Please try again.";
+    // The player on this computer as the source of what plays.
+    std::u16string LocalPlayerOption = u"Use the Spotify program on this computer";
+    std::u16string UseLocalPlayerButton = u"Use the Spotify program on this computer instead";
+    std::u16string NoSignInNeeded =
+        u"No sign-in is needed: Tunebeacon follows the Spotify program on this computer.";
 };
 
 // The key names of section "SignIn", each with its text in `texts`, in the file's order.
@@ -66,6 +71,9 @@ template <typename Texts, typename Visit> void forEachSignInText(Texts& texts, V
     visit(u"StoredSessionExpired", texts.StoredSessionExpired);
     visit(u"FailedPageTitle", texts.FailedPageTitle);
     visit(u"FailedPageText", texts.FailedPageText);
+    visit(u"LocalPlayerOption", texts.LocalPlayerOption);
+    visit(u"UseLocalPlayerButton", texts.UseLocalPlayerButton);
+    visit(u"NoSignInNeeded", texts.NoSignInNeeded);
 }
 
 // Replaces %1 to %9 by the values given; a number without a value stays as it is.

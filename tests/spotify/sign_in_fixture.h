@@ -37,6 +37,8 @@ protected:
     // Keeps the sign-in across windows when set before start().
     std::shared_ptr<test::MemorySecretStore> store;
     bool everyPortTaken = false;
+    // Runs on the front end after the window is made and before its creation sequence.
+    std::function<void(ScriptedFrontEnd&)> beforeCreate;
 
     void start(bool portTaken = false) {
         h = std::make_unique<ScriptedForm>(true, [&](ScriptedFrontEnd& fe) {
@@ -67,6 +69,8 @@ protected:
             a.status = 204;
             return a;
         });
+        if (beforeCreate)
+            beforeCreate(h->frontEnd);
         h->form->FormCreate();
     }
     void TearDown() override {

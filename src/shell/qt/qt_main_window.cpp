@@ -376,9 +376,13 @@ void QtMainWindow::bindEvents(const Component& c, QWidget* w) {
                 [this, name] { form_.raise(name, UiEvent::Click); });
         break;
     case Kind::CheckBox:
+        // A box whose choice takes effect at once has a Click handler; the others store on
+        // leaving.
         connect(static_cast<QCheckBox*>(w), &QCheckBox::toggled, this, [this, name](bool on) {
-            if (!syncing_)
-                model_.setChecked(name, on);
+            if (syncing_)
+                return;
+            model_.setChecked(name, on);
+            form_.raise(name, UiEvent::Click);
         });
         break;
     case Kind::LabeledEdit:

@@ -63,6 +63,12 @@ ScriptedFrontEnd::ScriptedFrontEnd()
         listener = made.get();
         return std::unique_ptr<RedirectListener>(std::move(made));
     };
+    platform_.makeLocalPlayer = [this](const std::u16string&) {
+        auto made = std::make_unique<FakeLocalPlayer>();
+        made->state = localPlayerAtStart;
+        localPlayer = made.get();
+        return std::unique_ptr<LocalPlayer>(std::move(made));
+    };
     platform_.makeRegistry = [this](auto) { return std::make_unique<MemoryRegistry>(settings); };
     platform_.tray = &tray;
     platform_.privateProfile = privateProfile_.get();

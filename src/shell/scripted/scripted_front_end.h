@@ -10,6 +10,7 @@
 #include "shell/dialogs.h"
 #include "shell/program_entry.h"
 #include "shell/scripted/fake_http_client.h"
+#include "shell/scripted/fake_local_player.h"
 #include "shell/scripted/fake_redirect_listener.h"
 #include "shell/scripted/fake_ui_loop.h"
 #include "shell/scripted/recording_tray.h"
@@ -92,6 +93,12 @@ public:
     std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
     std::unique_ptr<JpegDecoder> jpeg = makePlatformJpegDecoder();
     RecordingUrlOpener urlOpener;
+    // The player on this computer the window follows last; it lives while the window follows it.
+    FakeLocalPlayer* localPlayer = nullptr;
+    // What the player reports when the window starts following it.
+    LocalPlayerState localPlayerAtStart;
+    // No player on this computer can be followed (a platform without one).
+    void withoutLocalPlayer() { platform_.makeLocalPlayer = {}; }
     // The listener the window made last; it lives as long as the window.
     FakeRedirectListener* listener = nullptr;
     bool listenerPortTaken = false;      // the port asked for is taken: a free one is given

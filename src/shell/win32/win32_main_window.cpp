@@ -538,8 +538,12 @@ void Win32MainWindow::command(int id, int code) {
             form_.raise(name, UiEvent::Click);
         break;
     case Kind::CheckBox:
-        if (code == BN_CLICKED)
+        // A box whose choice takes effect at once has a Click handler; the others store on
+        // leaving.
+        if (code == BN_CLICKED) {
             model_.setChecked(name, SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED);
+            form_.raise(name, UiEvent::Click);
+        }
         break;
     case Kind::LabeledEdit:
         if (code == EN_CHANGE)

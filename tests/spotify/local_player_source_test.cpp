@@ -1,0 +1,162 @@
+// The player on this computer as the source of what plays: no sign-in, the same window and
+// messenger line as a poll's answer, a line cleared once when the player stops or goes, and
+// the choice taking effect at once.
+#include "settings/registry.h"
+#include "settings/registry_memory.h"
+#include "spotify/sign_in_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tb {
+namespace {
+
+LocalPlayerState track(bool playing, std::u16string title, std::vector<std::u16string> artists) {
+    LocalPlayerState s;
+    s.present = true;
+    s.playing = playing;
+    s.title = std::move(title);
+    s.artists = std::move(artists);
+    s.album = u"An Album";
+    return s;
+}
+
+class LocalSource : public SignInFixture {
+protected:
+    FormModel& m() { return h->form->model(); }
+    std::size_t sent() const { return h->frontEnd.broadcaster.sent.size(); }
+    std::optional<std::int32_t> storedSource() {
+        MemoryRegistry reg(h->frontEnd.settings);
+        reg.OpenKey(kSettingsKey, false);
+        if (!reg.ValueExists(u"Source"))
+            return std::nullopt;
+        return reg.ReadInteger(u"Source");
+    }
+    void startWithSource(std::int32_t source) {
+        beforeCreate = [source](ScriptedFrontEnd& fe) {
+            MemoryRegistry reg(fe.settings);
+            reg.OpenKey(kSettingsKey, true);
+            reg.WriteInteger(u"Source", source);
+        };
+        start();
+    }
+    // What the messenger gets for this song from a poll's answer, from a window of its own.
+    NowPlayingPayload payloadOf(const std::u16string& artists, const std::u16string& title) {
+        ScriptedForm other;
+        other.form->SetMSNPSM(artists, u"", title, false);
+        return other.frontEnd.broadcaster.sent.back();
+    }
+    std::vector<std::u16string> log() const { return h->log(); }
+};
+
+TEST_F(LocalSource, AtStartNoSignInRunsAndThePlayerFillsTheWindowAndTheLineAsAPollWould) {
+    startWithSource(1);
+    EXPECT_TRUE(h->frontEnd.listener == nullptr || !listener().active());
+    EXPECT_TRUE(h->frontEnd.urlOpener.opened.empty());
+    EXPECT_FALSE(h->form->UpdateTimer().enabled());
+    EXPECT_TRUE(m().get("chkLocalPlayer").checked);
+    EXPECT_EQ(m().get("lblAuthStatus").caption,
+              u"No sign-in is needed: Tunebeacon follows the Spotify program on this computer.");
+    EXPECT_FALSE(m().shown("btnSignIn"));
+    ASSERT_NE(h->frontEnd.localPlayer, nullptr);
+
+    const std::u16string title = u"Song \U0001F3B5 \u6771\u4EAC";
+    h->frontEnd.localPlayer->report(track(true, title, {u"First Artist", u"Second, Artist"}));
+    EXPECT_EQ(m().get("lblSong").caption, title);
+    EXPECT_EQ(m().get("lblArtists").caption, u"First Artist,Second, Artist");
+    EXPECT_EQ(m().get("GroupBox1").caption, u"Now Playing(\u25B6)");
+    const auto l = log();
+    ASSERT_GE(l.size(), 3u);
+    EXPECT_EQ(l[l.size() - 3], u"=[Now Playing update]=======");
+    EXPECT_EQ(l[l.size() - 2], u"Is Playing: true\r" + title + u" - First Artist,Second, Artist,");
+    EXPECT_EQ(h->frontEnd.broadcaster.sent.back(),
+              payloadOf(u"First Artist,Second, Artist", title));
+    EXPECT_TRUE(h->frontEnd.http->requests().empty()) << "no request of any kind";
+}
+
+TEST_F(LocalSource, PauseShowsTheMarkAndAStopOrTheEndOfThePlayerClearsTheLineOnce) {
+    startWithSource(1);
+    auto& player = *h->frontEnd.localPlayer;
+    player.report(track(true, u"One", {u"A"}));
+    player.report(track(false, u"One", {u"A"}));
+    EXPECT_EQ(m().get("GroupBox1").caption, u"Now Playing(\u25A0)");
+    EXPECT_EQ(h->frontEnd.broadcaster.sent.back(), payloadOf(u"A", u"One"));
+    player.report(track(true, u"Two", {u"B"}));
+    EXPECT_EQ(m().get("lblSong").caption, u"Two");
+
+    const auto before = sent();
+    LocalPlayerState gone;
+    player.report(gone);
+    player.report(gone);
+    LocalPlayerState stoppedEmpty;
+    stoppedEmpty.present = true;
+    player.report(stoppedEmpty);
+    EXPECT_EQ(sent(), before + 1) << "cleared once";
+    EXPECT_EQ(m().get("lblSong").caption, u"No Song");
+    // The player comes back.
+    player.report(track(true, u"Three", {u"C"}));
+    EXPECT_EQ(sent(), before + 2);
+    EXPECT_EQ(m().get("lblSong").caption, u"Three");
+}
+
+TEST_F(LocalSource, TheChoiceTakesEffectAtOnceBothWays) {
+    start();
+    settle();
+    ASSERT_TRUE(redirect({u"code=A", u"state=" + state()}).has_value());
+    settle();
+    pollOnce();
+    ASSERT_TRUE(h->form->UpdateTimer().enabled());
+
+    m().setChecked("chkLocalPlayer", true);
+    h->form->raise("chkLocalPlayer", UiEvent::Click);
+    EXPECT_EQ(storedSource(), 1);
+    EXPECT_FALSE(h->form->UpdateTimer().enabled());
+    EXPECT_FALSE(listener().active());
+    ASSERT_NE(h->frontEnd.localPlayer, nullptr);
+    EXPECT_TRUE(h->frontEnd.localPlayer->followed());
+    const auto requests = h->frontEnd.http->requests().size();
+    h->frontEnd.localPlayer->report(track(true, u"Local", {u"Me"}));
+    EXPECT_EQ(m().get("lblSong").caption, u"Local");
+    pollOnce(); // a tick that was already on its way does nothing now
+    EXPECT_EQ(h->frontEnd.http->requests().size(), requests);
+
+    const auto before = sent();
+    const auto opened = h->frontEnd.urlOpener.opened.size();
+    m().setChecked("chkLocalPlayer", false);
+    h->form->raise("chkLocalPlayer", UiEvent::Click);
+    EXPECT_EQ(storedSource(), 0);
+    EXPECT_EQ(sent(), before + 1) << "the player's song is cleared once";
+    EXPECT_EQ(h->frontEnd.urlOpener.opened.size(), opened + 1) << "the Web API signs in again";
+    EXPECT_TRUE(listener().active());
+}
+
+TEST_F(LocalSource, WithoutAClientIdThePageOffersThePlayerInstead) {
+    clientId.clear();
+    start();
+    EXPECT_TRUE(m().shown("btnUseLocalPlayer"));
+    EXPECT_EQ(storedSource(), std::nullopt) << "nothing is written until the user chooses";
+    h->form->raise("btnUseLocalPlayer", UiEvent::Click);
+    EXPECT_EQ(storedSource(), 1);
+    EXPECT_TRUE(m().get("chkLocalPlayer").checked);
+    EXPECT_FALSE(m().shown("btnUseLocalPlayer"));
+    EXPECT_FALSE(m().shown("edtClientId"));
+    EXPECT_TRUE(h->frontEnd.localPlayer->followed());
+}
+
+TEST_F(LocalSource, ASourceOfZeroOrOfAnotherTypeIsTheWebApi) {
+    startWithSource(0);
+    EXPECT_TRUE(listener().active());
+    EXPECT_EQ(h->frontEnd.localPlayer, nullptr);
+    beforeCreate = [](ScriptedFrontEnd& fe) {
+        MemoryRegistry reg(fe.settings);
+        reg.OpenKey(kSettingsKey, true);
+        reg.WriteString(u"Source", u"1");
+    };
+    start();
+    EXPECT_TRUE(listener().active());
+    EXPECT_TRUE(h->frontEnd.dialogs.shown.empty());
+}
+
+} // namespace
+} // namespace tb
