@@ -220,6 +220,7 @@ TEST_F(SignIn, ARefusedCodeIsAFailedSignInThatLeavesTheListenerOpenForTheRealOne
     EXPECT_NE(redirect({u"code=real", u"state=" + state()})->find(u"Authenticated with success!"),
               std::u16string::npos);
     EXPECT_TRUE(h->form->UpdateTimer().enabled());
+    settle(); // the profile's lines come before the next redirect's
     EXPECT_FALSE(redirect({u"code=again", u"state=" + state()}).has_value());
     EXPECT_EQ(log().back(), u"ReqInfo->Code = -1");
     EXPECT_EQ(requestsTo("https://accounts.test/api/token").size(), 2u);
