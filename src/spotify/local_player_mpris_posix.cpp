@@ -291,6 +291,7 @@ private:
         follower.report();
     }
 
+    // The bus went away (the session is ending): no player can be heard of any more.
     static void onClosed(GDBusConnection*, gboolean, GError*, gpointer self) {
         auto& follower = *static_cast<BusFollower*>(self);
         follower.players_.clear();
