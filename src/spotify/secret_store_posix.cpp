@@ -1,10 +1,10 @@
 // The Secret Service (GNOME Keyring, KWallet, KeePassXC) through libsecret: one item per
 // Client ID in the default collection, found by a schema of the program's own.
 #include "spotify/secret_store.h"
+#include "spotify/session_bus_posix.h"
 
 #include <libsecret/secret.h>
 
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,18 +57,6 @@ std::mutex& storeMutex() {
     if (error && error->message)
         message += ": " + std::string(error->message);
     throw SecretStoreUnavailable(message);
-}
-
-// Where GDBus would look for the session bus, without letting it look: when neither the
-// environment nor the runtime folder names a bus, GDBus falls back to dbus-launch, which may
-// start a bus of its own that outlives the program, or wait on an X server.
-bool sessionBusIsNamed() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address && *address)
-        return std::string_view(address).find("autolaunch:") == std::string_view::npos;
-    std::unique_ptr<gchar, decltype(&g_free)> socket(
-        g_build_filename(g_get_user_runtime_dir(), "bus", nullptr), g_free);
-    return g_file_test(socket.get(), G_FILE_TEST_EXISTS);
 }
 
 // Connects the process's session bus before libsecret does, so that a bus that cannot be

@@ -1,0 +1,349 @@
+// The follower of the player on this computer against players of our own (the stand-in of
+// tests/support/mpris_stand_in.cpp) on a private session bus, and where there is no bus at
+// all. Each suite runs in the setting CTest gives it (tests/spotify/CMakeLists.txt) and is
+// skipped anywhere else: on the desktop's bus the real Spotify program would answer too.
+#include "shell/scripted/fake_ui_loop.h"
+#include "spotify/local_player_test_support.h"
+#include "support/eventually.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace tb {
+namespace {
+
+namespace fs = std::filesystem;
+
+LocalPlayerState present(bool playing = false, std::u16string title = {},
+                         std::vector<std::u16string> artists = {}, std::u16string album = {},
+                         std::u16string artUrl = {}) {
+    return {
+        true, playing, std::move(title), std::move(artists), std::move(album), std::move(artUrl)};
+}
+
+LocalPlayerState playing(LocalPlayerState state, bool playing = true) {
+    state.playing = playing;
+    return state;
+}
+
+const LocalPlayerState absent{};
+
+// Whether anything owns the name on the session bus, asked on a connection of the test's own.
+bool nameHasOwner(const std::string& name) {
+    static GDBusConnection* bus = [] {
+        GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (!connection)
+            throw std::runtime_error("the test has no session bus");
+        g_dbus_connection_set_exit_on_close(connection, FALSE);
+        return connection;
+    }();
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (!reply)
+        throw std::runtime_error("NameHasOwner went unanswered");
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    return owned;
+}
+
+// A stand-in player as a child process: commands on its standard input, each answered on its
+// standard output once it has taken effect on the bus.
+class StandIn {
+public:
+    explicit StandIn(const std::string& player) : name_("org.mpris.MediaPlayer2." + player) {
+        GError* error = nullptr;
+        process_ =
+            g_subprocess_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE |
+                                                           G_SUBPROCESS_FLAGS_STDOUT_PIPE),
+                             &error, TUNEBEACON_MPRIS_STAND_IN, "--name", player.c_str(), nullptr);
+        if (!process_) {
+            const std::string why = error->message;
+            g_error_free(error);
+            throw std::runtime_error("the stand-in did not start: " + why);
+        }
+        lines_ = g_data_input_stream_new(g_subprocess_get_stdout_pipe(process_));
+        expectAnswer("ready");
+    }
+
+    // Ends the stand-in and waits until the bus has let its name go, so that the next test
+    // does not find it.
+    ~StandIn() {
+        g_output_stream_close(g_subprocess_get_stdin_pipe(process_), nullptr, nullptr);
+        g_subprocess_wait(process_, nullptr, nullptr);
+        g_object_unref(lines_);
+        g_object_unref(process_);
+        EXPECT_TRUE(eventually([&] { return !nameHasOwner(name_); })) << name_ << " stays";
+    }
+
+    void send(const std::string& command, const char* answer = "done") {
+        const std::string line = command + "\n";
+        ASSERT_TRUE(g_output_stream_write_all(g_subprocess_get_stdin_pipe(process_), line.data(),
+                                              line.size(), nullptr, nullptr, nullptr));
+        expectAnswer(answer);
+    }
+
+private:
+    void expectAnswer(const char* answer) {
+        gchar* line = g_data_input_stream_read_line_utf8(lines_, nullptr, nullptr, nullptr);
+        EXPECT_STREQ(line, answer) << "from the stand-in of " << name_;
+        g_free(line);
+    }
+
+    std::string name_;
+    GSubprocess* process_ = nullptr;
+    GDataInputStream* lines_ = nullptr;
+};
+
+class MprisOnBus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("TUNEBEACON_TEST_PRIVATE_SESSION_BUS"))
+            GTEST_SKIP() << "runs on the private session bus CTest starts for it only";
+    }
+
+    std::unique_ptr<LocalPlayer> follow(const std::u16string& player) {
+        auto follower = makePlatformLocalPlayer(ui_, player);
+        follower->start([this](const LocalPlayerState& state) { states_.push_back(state); });
+        return follower;
+    }
+
+    // Runs the hand-overs until the last state reported is the one expected.
+    ::testing::AssertionResult reaches(const LocalPlayerState& expected) {
+        if (ui_.runUntil([&] { return !states_.empty() && states_.back() == expected; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "last state " << ::testing::PrintToString(states_)
+                                             << ", expected " << ::testing::PrintToString(expected);
+    }
+
+    FakeUiLoop ui_;
+    std::vector<LocalPlayerState> states_;
+};
+
+TEST_F(MprisOnBus, FollowsPlayPauseAndTrackChangesOnceEach) {
+    StandIn spotify("spotify");
+    const auto follower = follow(u"spotify");
+    EXPECT_EQ(follower->description(), u"MPRIS org.mpris.MediaPlayer2.spotify");
+    const LocalPlayerState first = present(false, u"Song One", {u"First", u"Second", u"Third"},
+                                           u"Album One", u"https://i.example/one.jpg");
+    const LocalPlayerState second = present(false, u"Song Two", {u"Solo"}, u"", u"");
+
+    ASSERT_TRUE(reaches(present()));
+    spotify.send("track Song One\tAlbum One\thttps://i.example/one.jpg\tFirst\tSecond\tThird");
+    ASSERT_TRUE(reaches(first));
+    spotify.send("play");
+    ASSERT_TRUE(reaches(playing(first)));
+    spotify.send("pause");
+    ASSERT_TRUE(reaches(first));
+    spotify.send("track Song Two\t\t\tSolo");
+    ASSERT_TRUE(reaches(second));
+    spotify.send("play");
+    ASSERT_TRUE(reaches(playing(second)));
+    spotify.send("stop");
+    ASSERT_TRUE(reaches(second));
+
+    const std::vector<LocalPlayerState> expected = {
+        present(), first, playing(first), first, second, playing(second), second};
+    EXPECT_EQ(states_, expected) << "a state missing, or one reported twice";
+}
+
+TEST_F(MprisOnBus, TextBeyondTheBasicPlaneArrivesWhole) {
+    StandIn spotify("spotify");
+    spotify.send("track \U0001F3A7 夜に駆ける\tただのアルバム\t\tYOASOBI\t\U0001D11E Clef");
+    spotify.send("play");
+    const auto follower = follow(u"spotify");
+    const LocalPlayerState expected = present(true, u"\U0001F3A7 夜に駆ける",
+                                              {u"YOASOBI", u"\U0001D11E Clef"}, u"ただのアルバム");
+    ASSERT_TRUE(reaches(expected));
+    EXPECT_EQ(states_.back().title.size(), 8u) << "the headphones are a surrogate pair";
+}
+
+TEST_F(MprisOnBus, PlayerThatVanishesIsAbsentOnceAndReadAgainWhenBack) {
+    const auto follower = follow(u"tbcoming");
+    ASSERT_TRUE(reaches(absent)) << "no player yet";
+    StandIn player("tbcoming");
+    ASSERT_TRUE(reaches(present()));
+    player.send("track Back Again\tAlbum\t\tBand");
+    player.send("play");
+    const LocalPlayerState track = present(true, u"Back Again", {u"Band"}, u"Album");
+    ASSERT_TRUE(reaches(track));
+    player.send("vanish");
+    ASSERT_TRUE(reaches(absent));
+    player.send("return", "ready");
+    ASSERT_TRUE(reaches(track)) << "what the player holds is read again";
+
+    const std::vector<LocalPlayerState> expected = {
+        absent, present(), present(false, u"Back Again", {u"Band"}, u"Album"),
+        track,  absent,    track};
+    EXPECT_EQ(states_, expected);
+}
+
+TEST_F(MprisOnBus, AnyPlayerModeShowsTheFirstThatPlays) {
+    StandIn first("tbfirst");
+    StandIn second("tbsecond");
+    first.send("track One\t\t\tA");
+    second.send("track Two\t\t\tB");
+    const LocalPlayerState one = present(false, u"One", {u"A"});
+    const LocalPlayerState two = present(false, u"Two", {u"B"});
+    const auto follower = follow(u"*");
+    EXPECT_EQ(follower->description(), u"MPRIS, any player");
+
+    ASSERT_TRUE(reaches(one)) << "none plays: the first";
+    second.send("play");
+    ASSERT_TRUE(reaches(playing(two)));
+    second.send("pause");
+    ASSERT_TRUE(reaches(one));
+    first.send("play");
+    ASSERT_TRUE(reaches(playing(one)));
+    second.send("play"); // both play: the first stays
+    first.send("vanish");
+    ASSERT_TRUE(reaches(playing(two)));
+    EXPECT_EQ(std::count(states_.begin(), states_.end(), playing(one)), 1);
+    second.send("vanish");
+    ASSERT_TRUE(reaches(absent));
+    first.send("return", "ready");
+    ASSERT_TRUE(reaches(playing(one)));
+}
+
+TEST_F(MprisOnBus, OddMetadataIsReadAsFarAsItGoes) {
+    StandIn spotify("spotify");
+    const auto follower = follow(u"spotify");
+    ASSERT_TRUE(reaches(present()));
+    spotify.send("metadata {'xesam:title': <int32 7>, 'xesam:artist': <'Solo Artist'>,"
+                 " 'xesam:album': <<'Wrapped Album'>>, 'mpris:artUrl': <['not', 'one']>}");
+    ASSERT_TRUE(reaches(present(false, u"", {u"Solo Artist"}, u"Wrapped Album")));
+}
+
+// A user-interface thread that only collects what is handed to it, so the test decides when
+// (and whether) those tasks run.
+class HeldUiThread : public UiThread {
+public:
+    void post(std::function<void()> task) override {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    bool invokeAndWait(std::function<void()>) override { return false; }
+    std::unique_ptr<Timer> createTimer(std::function<void()>) override { return nullptr; }
+
+    std::size_t held() {
+        std::lock_guard lock(mutex_);
+        return tasks_.size();
+    }
+    void runAll() {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(mutex_);
+            tasks.swap(tasks_);
+        }
+        for (auto& task : tasks)
+            task();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::function<void()>> tasks_;
+};
+
+TEST_F(MprisOnBus, NoListenerCallRunsAfterStop) {
+    StandIn spotify("spotify");
+    HeldUiThread ui;
+    const auto follower = makePlatformLocalPlayer(ui, u"spotify");
+    int calls = 0;
+    follower->start([&](const LocalPlayerState&) { ++calls; });
+    follower->start([&](const LocalPlayerState&) { ADD_FAILURE() << "started twice"; });
+    ASSERT_TRUE(eventually([&] { return ui.held() == 1; })) << "the state at the start";
+    spotify.send("track Late\t\t\tNobody");
+    spotify.send("play");
+    ASSERT_TRUE(eventually([&] { return ui.held() == 3; })) << "and the two changes";
+    follower->stop();
+    follower->stop();
+    ui.runAll();
+    EXPECT_EQ(calls, 0) << "a call after stop()";
+
+    // Started again, and stopped by its own listener at the first call: the calls queued
+    // behind it are dropped.
+    std::vector<LocalPlayerState> seen;
+    follower->start([&](const LocalPlayerState& state) {
+        seen.push_back(state);
+        follower->stop();
+    });
+    ASSERT_TRUE(eventually([&] { return ui.held() == 1; }));
+    spotify.send("pause");
+    spotify.send("play");
+    ASSERT_TRUE(eventually([&] { return ui.held() == 3; }));
+    ui.runAll();
+    EXPECT_EQ(seen, std::vector<LocalPlayerState>{present(true, u"Late", {u"Nobody"})});
+}
+
+TEST(MprisFollower, RefusesANameTheBusWouldNotTakeWithOneAbsentState) {
+    FakeUiLoop ui;
+    std::vector<LocalPlayerState> states;
+    const auto follower = makePlatformLocalPlayer(ui, u"no such/name");
+    follower->start([&](const LocalPlayerState& state) { states.push_back(state); });
+    ASSERT_TRUE(ui.runUntil([&] { return !states.empty(); }));
+    follower->stop();
+    ui.runPending();
+    EXPECT_EQ(states, std::vector<LocalPlayerState>{absent});
+}
+
+TEST(MprisWithoutBus, ReportsOneAbsentStateAndStartsNoBus) {
+    if (!std::getenv("TUNEBEACON_TEST_WITHOUT_SESSION_BUS"))
+        GTEST_SKIP() << "runs with TUNEBEACON_TEST_WITHOUT_SESSION_BUS=1 only";
+    // GDBus falls back to dbus-launch when nothing names a bus and there is a display; this
+    // one notes that it ran.
+    const fs::path work =
+        fs::temp_directory_path() / ("tb-mpris-no-bus-" + std::to_string(getpid()));
+    fs::create_directories(work / "bin");
+    fs::create_directories(work / "run");
+    const fs::path started = work / "dbus-launch-ran";
+    std::ofstream(work / "bin" / "dbus-launch")
+        << "#!/bin/sh\ntouch '" << started.string() << "'\nexit 1\n";
+    fs::permissions(work / "bin" / "dbus-launch", fs::perms::owner_all);
+    setenv("PATH", ((work / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (work / "run").c_str(), 1);
+    setenv("DISPLAY", ":0", 1);
+
+    const struct {
+        const char* setting;
+        const char* address; // null: not set
+    } settings[] = {
+        {"nothing names a bus", nullptr},
+        {"the bus named is gone", "unix:path=/nonexistent/tunebeacon-test-bus"},
+        {"only autolaunch is named", "autolaunch:"},
+    };
+    for (const auto& s : settings) {
+        if (s.address)
+            setenv("DBUS_SESSION_BUS_ADDRESS", s.address, 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        for (const std::u16string player : {u"spotify", u"*"}) {
+            SCOPED_TRACE(std::string(s.setting) + ", player " + toUtf8(player));
+            FakeUiLoop ui;
+            std::vector<LocalPlayerState> states;
+            const auto follower = makePlatformLocalPlayer(ui, player);
+            follower->start([&](const LocalPlayerState& state) { states.push_back(state); });
+            ASSERT_TRUE(ui.runUntil([&] { return !states.empty(); }));
+            follower->stop();
+            ui.runPending();
+            EXPECT_EQ(states, std::vector<LocalPlayerState>{absent});
+        }
+    }
+    EXPECT_FALSE(fs::exists(started)) << "dbus-launch was started";
+    fs::remove_all(work);
+}
+
+} // namespace
+} // namespace tb
