@@ -11,6 +11,7 @@
 #include "spotify/configuration.h"
 #include "spotify/http_client.h"
 #include "spotify/jpeg_decoder.h"
+#include "spotify/local_player.h"
 #include "spotify/redirect_listener.h"
 #include "spotify/secret_store.h"
 #include "spotify/url_opener.h"
@@ -56,6 +57,9 @@ Platform SystemServices::platform(const FrontEndParts& parts) const {
     p.privateProfile = held_->privateProfile.get();
     p.directorySearch = held_->directorySearch.get();
     p.secrets = held_->secrets;
+    p.makeLocalPlayer = [ui = parts.ui](const std::u16string& player) {
+        return makePlatformLocalPlayer(*ui, player);
+    };
     if (parts.echoDebugLines)
         p.debugEcho = echoToStandardError;
     // Said once here; the debug log has it too, and in debug mode that goes to standard error.
