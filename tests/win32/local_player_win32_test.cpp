@@ -260,3 +260,53 @@ TEST_F(Following, WithoutAMediaSessionManagerTheWindowTitleIsFollowed) {
 
 } // namespace
 } // namespace tb
+
+namespace tb {
+namespace {
+
+double processCpuMs() {
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto ms = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) |
+                                   t.dwLowDateTime) /
+               10000.0;
+    };
+    return ms(kernel) + ms(user);
+}
+
+// Not a check but a measurement, run by hand: what following the window title costs this
+// process over a minute with the stand-in idle, over a minute of a change every 500 ms, and,
+// for comparison, a minute of the same loop following nothing.
+//   wine win32_local_player_tests.exe --gtest_also_run_disabled_tests --gtest_filter=*Cost*
+TEST_F(Following, DISABLED_CostOfAMinuteIdleAndAMinuteOfChanges) {
+    const auto minute = [this](bool following, const std::wstring& standInArguments) {
+        StandIn standIn(standInArguments);
+        if (following) {
+            follow(makePlatformLocalPlayer(*ui_, u"Spotify.exe"));
+            pumpUntil([this] { return !seen_.empty() && seen_.back().present; });
+        }
+        seen_.clear();
+        const double before = processCpuMs();
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < end)
+            pumpBriefly(1000);
+        const double spent = processCpuMs() - before;
+        const auto reports = seen_.size();
+        if (player_)
+            player_->stop();
+        player_.reset();
+        std::printf("%-40s %8.1f ms CPU in 60 s, %zu reports\n",
+                    !following                 ? "loop alone, stand-in idle:"
+                    : standInArguments.empty() ? "following, stand-in idle:"
+                                               : "following, a change every 500 ms:",
+                    spent, reports);
+        std::fflush(stdout);
+    };
+    minute(false, L"");
+    minute(true, L"");
+    minute(true, L"--cycle 500");
+}
+
+} // namespace
+} // namespace tb
