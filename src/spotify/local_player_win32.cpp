@@ -1,0 +1,16 @@
+#include "spotify/local_player.h"
+
+#include "spotify/media_session_player_win32.h"
+#include "spotify/window_title_player_win32.h"
+
+namespace tb {
+
+// The media session tells the album and whether a track is paused; the window title is all
+// that is left where the system has no session manager.
+std::unique_ptr<LocalPlayer> makePlatformLocalPlayer(UiThread& ui, const std::u16string& player) {
+    if (mediaSessionManagerAvailable())
+        return makeMediaSessionPlayer(ui, player);
+    return makeWindowTitlePlayer(ui, player);
+}
+
+} // namespace tb
