@@ -46,6 +46,8 @@ void TfrmMain::LoadSettings() {
     model_.setChecked("chkStartMinimized", reg.ReadInteger(kStartMinimized) == 1);
     model_.setChecked("chkShowBalloonHint", reg.ReadInteger(kShowBalloonHint) == 1);
     languageAtStart_ = reg.ReadString(kLanguage);
+    if (reg.ReadInteger(kStartMinimized) == 1)
+        platform_.window->postClose();
     // Written only when the user chooses: a settings file without it is the Web API's.
     localSourceAtStart_ = false;
     if (reg.ValueExists(kSource)) {
@@ -56,8 +58,6 @@ void TfrmMain::LoadSettings() {
         }
     }
     model_.setChecked("chkLocalPlayer", localSourceAtStart_);
-    if (reg.ReadInteger(kStartMinimized) == 1)
-        platform_.window->postClose();
 }
 
 void TfrmMain::edtPoolIntervalExit() {

@@ -82,7 +82,7 @@ void TfrmMain::StopLocalPlayer() {
 void TfrmMain::LocalPlayerChanged(const LocalPlayerState& state) {
     if (!localSource_)
         return;
-    if (!state.present || state.title.empty()) {
+    if (!state.present || state.stopped || state.title.empty()) {
         // Gone, or stopped with nothing loaded: cleared once, not at every report.
         if (!localLineCleared_)
             ShowNoSong();

@@ -19,6 +19,8 @@ struct LocalPlayerState {
     std::vector<std::u16string> artists; // in the player's order; may be empty
     std::u16string album;
     std::u16string artUrl; // the cover's address as the player gives it; may be empty
+    // It says it stopped: nothing plays, whatever track it still names (MPRIS "Stopped").
+    bool stopped = false;
     bool operator==(const LocalPlayerState&) const = default;
 };
 

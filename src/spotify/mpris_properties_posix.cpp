@@ -120,9 +120,12 @@ void applyMprisPlayerProperties(GVariant* properties, LocalPlayerState& state) {
         const VariantHolder held(metadata);
         readMprisMetadata(metadata, state);
     }
-    if (const VariantHolder status = lookup(properties, "PlaybackStatus"))
-        state.playing = isString(status) &&
-                        std::string_view(g_variant_get_string(status.get(), nullptr)) == "Playing";
+    if (const VariantHolder status = lookup(properties, "PlaybackStatus")) {
+        const std::string_view text =
+            isString(status) ? g_variant_get_string(status.get(), nullptr) : "";
+        state.playing = text == "Playing";
+        state.stopped = text == "Stopped";
+    }
 }
 
 } // namespace tb

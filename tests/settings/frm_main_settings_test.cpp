@@ -102,6 +102,8 @@ TEST(SettingsLoad, FirstStartWritesTheFiveDefaultsInOrderAndGoesToTheTray) {
                                     "readint ShowBalloonHint",
                                     "readstr Language",
                                     "readint StartMinimized",
+                                    // the source of what plays: only read, never written here
+                                    "exists Source",
                                     "close",
                                 }));
     EXPECT_EQ(w.key(), complete(500, 1000, 1, 1).keys()[0]);

@@ -34,6 +34,14 @@ LocalPlayerState present(bool playing = false, std::u16string title = {},
 
 LocalPlayerState playing(LocalPlayerState state, bool playing = true) {
     state.playing = playing;
+    state.stopped = false;
+    return state;
+}
+
+// What a player that says "Stopped" reports: nothing plays, whatever it still names.
+LocalPlayerState stopped(LocalPlayerState state) {
+    state.playing = false;
+    state.stopped = true;
     return state;
 }
 
@@ -141,9 +149,9 @@ TEST_F(MprisOnBus, FollowsPlayPauseAndTrackChangesOnceEach) {
                                            u"Album One", u"https://i.example/one.jpg");
     const LocalPlayerState second = present(false, u"Song Two", {u"Solo"}, u"", u"");
 
-    ASSERT_TRUE(reaches(present()));
+    ASSERT_TRUE(reaches(stopped(present())));
     spotify.send("track Song One\tAlbum One\thttps://i.example/one.jpg\tFirst\tSecond\tThird");
-    ASSERT_TRUE(reaches(first));
+    ASSERT_TRUE(reaches(stopped(first)));
     spotify.send("play");
     ASSERT_TRUE(reaches(playing(first)));
     spotify.send("pause");
@@ -153,10 +161,11 @@ TEST_F(MprisOnBus, FollowsPlayPauseAndTrackChangesOnceEach) {
     spotify.send("play");
     ASSERT_TRUE(reaches(playing(second)));
     spotify.send("stop");
-    ASSERT_TRUE(reaches(second));
+    ASSERT_TRUE(reaches(stopped(second)));
 
     const std::vector<LocalPlayerState> expected = {
-        present(), first, playing(first), first, second, playing(second), second};
+        stopped(present()), stopped(first), playing(first), first, second,
+        playing(second),    stopped(second)};
     EXPECT_EQ(states_, expected) << "a state missing, or one reported twice";
 }
 
@@ -175,7 +184,7 @@ TEST_F(MprisOnBus, PlayerThatVanishesIsAbsentOnceAndReadAgainWhenBack) {
     const auto follower = follow(u"tbcoming");
     ASSERT_TRUE(reaches(absent)) << "no player yet";
     StandIn player("tbcoming");
-    ASSERT_TRUE(reaches(present()));
+    ASSERT_TRUE(reaches(stopped(present())));
     player.send("track Back Again\tAlbum\t\tBand");
     player.send("play");
     const LocalPlayerState track = present(true, u"Back Again", {u"Band"}, u"Album");
@@ -186,8 +195,12 @@ TEST_F(MprisOnBus, PlayerThatVanishesIsAbsentOnceAndReadAgainWhenBack) {
     ASSERT_TRUE(reaches(track)) << "what the player holds is read again";
 
     const std::vector<LocalPlayerState> expected = {
-        absent, present(), present(false, u"Back Again", {u"Band"}, u"Album"),
-        track,  absent,    track};
+        absent,
+        stopped(present()),
+        stopped(present(false, u"Back Again", {u"Band"}, u"Album")),
+        track,
+        absent,
+        track};
     EXPECT_EQ(states_, expected);
 }
 
@@ -196,7 +209,7 @@ TEST_F(MprisOnBus, AnyPlayerModeShowsTheFirstThatPlays) {
     StandIn second("tbsecond");
     first.send("track One\t\t\tA");
     second.send("track Two\t\t\tB");
-    const LocalPlayerState one = present(false, u"One", {u"A"});
+    const LocalPlayerState one = stopped(present(false, u"One", {u"A"}));
     const LocalPlayerState two = present(false, u"Two", {u"B"});
     const auto follower = follow(u"*");
     EXPECT_EQ(follower->description(), u"MPRIS, any player");
@@ -221,10 +234,10 @@ TEST_F(MprisOnBus, AnyPlayerModeShowsTheFirstThatPlays) {
 TEST_F(MprisOnBus, OddMetadataIsReadAsFarAsItGoes) {
     StandIn spotify("spotify");
     const auto follower = follow(u"spotify");
-    ASSERT_TRUE(reaches(present()));
+    ASSERT_TRUE(reaches(stopped(present())));
     spotify.send("metadata {'xesam:title': <int32 7>, 'xesam:artist': <'Solo Artist'>,"
                  " 'xesam:album': <<'Wrapped Album'>>, 'mpris:artUrl': <['not', 'one']>}");
-    ASSERT_TRUE(reaches(present(false, u"", {u"Solo Artist"}, u"Wrapped Album")));
+    ASSERT_TRUE(reaches(stopped(present(false, u"", {u"Solo Artist"}, u"Wrapped Album"))));
 }
 
 // A user-interface thread that only collects what is handed to it, so the test decides when

@@ -85,6 +85,12 @@ TEST_F(LocalSource, PauseShowsTheMarkAndAStopOrTheEndOfThePlayerClearsTheLineOnc
     player.report(track(true, u"Two", {u"B"}));
     EXPECT_EQ(m().get("lblSong").caption, u"Two");
 
+    auto stopped = track(false, u"Two", {u"B"});
+    stopped.stopped = true;
+    player.report(stopped);
+    EXPECT_EQ(m().get("lblSong").caption, u"No Song") << "a stop clears what it still names";
+    player.report(track(true, u"Two", {u"B"}));
+
     const auto before = sent();
     LocalPlayerState gone;
     player.report(gone);

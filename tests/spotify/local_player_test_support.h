@@ -13,8 +13,11 @@ inline void PrintTo(const LocalPlayerState& state, std::ostream* out) {
         *out << "{no player}";
         return;
     }
-    *out << "{" << (state.playing ? "playing" : "not playing") << ", \"" << toUtf8(state.title)
-         << "\" by [";
+    *out << "{"
+         << (state.playing   ? "playing"
+             : state.stopped ? "stopped"
+                             : "not playing")
+         << ", \"" << toUtf8(state.title) << "\" by [";
     for (std::size_t i = 0; i < state.artists.size(); ++i)
         *out << (i ? ", \"" : "\"") << toUtf8(state.artists[i]) << "\"";
     *out << "], album \"" << toUtf8(state.album) << "\", art \"" << toUtf8(state.artUrl) << "\"}";

@@ -120,6 +120,8 @@ TEST(MprisMetadata, KeepsBoundedTextsAndArtists) {
 TEST(MprisPlayerProperties, ChangesOnlyWhatIsGiven) {
     LocalPlayerState paused = earlier();
     paused.playing = false;
+    LocalPlayerState stoppedOld = paused;
+    stoppedOld.stopped = true;
     LocalPlayerState playingNew = withTrack(u"New", {u"B"}, u"", u"");
     playingNew.playing = true;
     const struct {
@@ -132,7 +134,7 @@ TEST(MprisPlayerProperties, ChangesOnlyWhatIsGiven) {
          " 'xesam:artist': <['B']>}>, 'Volume': <1.0>}",
          playingNew},
         {"paused, the track stays", "{'PlaybackStatus': <'Paused'>}", paused},
-        {"stopped", "{'PlaybackStatus': <'Stopped'>}", paused},
+        {"stopped", "{'PlaybackStatus': <'Stopped'>}", stoppedOld},
         {"a status spelt otherwise", "{'PlaybackStatus': <'playing'>}", paused},
         {"a status of another type", "{'PlaybackStatus': <int32 1>}", paused},
         {"a new track, still playing",
