@@ -17,8 +17,10 @@ export QT_QPA_PLATFORM=offscreen
 unset DISPLAY WAYLAND_DISPLAY BROWSER http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 unset QTWEBENGINE_CHROMIUM_FLAGS QTWEBENGINE_DISABLE_SANDBOX
 # The keyring of the user at the machine is never reached: only a throw-away one that
-# with_secret_service.sh started for this test.
-if [ -z "${TUNEBEACON_TEST_SECRET_SERVICE_HOME:-}" ]; then unset DBUS_SESSION_BUS_ADDRESS; fi
+# with_secret_service.sh started for this test, or a private bus of the test's own.
+if [ -z "${TUNEBEACON_TEST_SECRET_SERVICE_HOME:-}" ] && [ -z "${TUNEBEACON_TEST_PRIVATE_SESSION_BUS:-}" ]; then
+  unset DBUS_SESSION_BUS_ADDRESS
+fi
 for variable in $(compgen -e | grep '^TUNEBEACON_' || true); do unset "$variable"; done
 
 client_id=0123456789abcdef0123456789abcdef
