@@ -123,12 +123,11 @@ player_pid=
 # The follower looks once a second under Wine: a few of its looks after the player is gone.
 sleep 4
 after_close=$(messages) || fail "the windows' records are not well-formed"
-added=$(printf '%s\n' "$after_close" | tail -n +"$((before_close + 1))" | grep -c . || true)
-if [ "$added" -gt 1 ] || printf '%s\n' "$after_close" | tail -n +"$((before_close + 1))" |
-  grep -qv '^clear$'; then
-  fail "more than one clear after the player closed: $(printf '%s\n' "$after_close" |
-    tail -n +"$((before_close + 1))" | tr '\n' ' ')"
-fi
+added=$(printf '%s\n' "$after_close" | tail -n +"$((before_close + 1))" | tr '\n' ' ')
+case $added in
+  "" | "clear ") ;;
+  *) fail "after the player closed, more than one clear: $added" ;;
+esac
 
 kill "$program_pid"
 wait "$program_pid" 2>/dev/null || true
