@@ -320,6 +320,7 @@ private:
         // The panel hidden: all on it goes, and the browser has the whole page.
         RECT page;
         GetClientRect(control("tabAuth"), &page);
+        model_.setVisible("pnlLocalPlayer", false); // the player's offer, above it, too
         model_.setVisible("pnlSignIn", false);
         pump(&window_);
         EXPECT_TRUE(!IsWindowVisible(panel) && !IsWindowVisible(signOut) &&
