@@ -7,6 +7,7 @@
 #include "spotify/picture_client.h"
 #include "spotify/rest_client.h"
 #include "spotify/token_exchange.h"
+#include "support/substitute_server.h"
 #include "support/tls_test_server.h"
 
 #include <gtest/gtest.h>
@@ -52,21 +53,22 @@ TEST(CurlTlsSession, IsResumedByEveryRequestToItsHostAndPortAndOfferedToNoOther)
     EXPECT_EQ(statusOf(*client, server.url("localhost")), 200);
     EXPECT_EQ(statusOf(*client, server.url("127.0.0.1")), 200);
     EXPECT_EQ(statusOf(*client, other.url("localhost")), 200);
-    // Two requests at once, each in a handle of its own, reach the cache together. Whether the
-    // later of them offers the session that the other is still using is OpenSSL's affair; both
-    // must be answered.
-    int statuses[2] = {};
-    std::thread first([&] { statuses[0] = statusOf(*client, server.url("localhost")); });
-    std::thread second([&] { statuses[1] = statusOf(*client, server.url("localhost")); });
-    first.join();
-    second.join();
-    EXPECT_EQ(statuses[0], 200);
-    EXPECT_EQ(statuses[1], 200);
+
+    // While a request to the other server holds the handle that made every request so far, a
+    // request on another thread runs in a new handle: only a cache shared by the handles
+    // gives it the session of its host.
+    other.holdAnswers();
+    int heldStatus = 0;
+    std::thread held([&] { heldStatus = statusOf(*client, other.url("localhost")); });
+    other.waitForHeldRequest();
     int status = 0;
     std::thread([&] { status = statusOf(*client, server.url("localhost")); }).join();
+    other.releaseAnswers();
+    held.join();
     EXPECT_EQ(status, 200);
+    EXPECT_EQ(heldStatus, 200);
 
-    const auto seen = server.connections(6);
+    const auto seen = server.connections(4);
     {
         SCOPED_TRACE("the first request to localhost");
         expectFullHandshake(seen[0]);
@@ -81,11 +83,16 @@ TEST(CurlTlsSession, IsResumedByEveryRequestToItsHostAndPortAndOfferedToNoOther)
         expectFullHandshake(seen[2]);
     }
     {
-        SCOPED_TRACE("a request on another thread");
-        expectResumed(seen[5]);
+        SCOPED_TRACE("a request on another thread, in another handle");
+        expectResumed(seen[3]);
     }
-    SCOPED_TRACE("localhost on another port");
-    expectFullHandshake(other.connections(1)[0]);
+    const auto seenByOther = other.connections(2);
+    {
+        SCOPED_TRACE("localhost on another port");
+        expectFullHandshake(seenByOther[0]);
+    }
+    SCOPED_TRACE("localhost on another port again");
+    expectResumed(seenByOther[1]);
 }
 
 TEST(CurlTlsSession, AnOfferedSessionLetsNoRefusedCertificateThrough) {
@@ -151,6 +158,23 @@ TEST(CurlTlsSession, EveryRequestGoesOutAsHttp11) {
             << testing::PrintToString(seen[i].alpnOffered);
         if (i > 0)
             expectResumed(seen[i]);
+    }
+}
+
+// The substitute services log the same for the requests of every test.
+TEST(CurlTlsSession, TheSubstituteServicesLogResumptionAndProtocol) {
+    test::SubstituteServer server;
+    const auto client = makePlatformHttpClient({server.caFile()});
+    EXPECT_EQ(statusOf(*client, server.url("/v1/me")), 401);
+    EXPECT_EQ(statusOf(*client, server.url("/v1/me")), 401);
+
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(seen[0].tlsResumed);
+    EXPECT_TRUE(seen[1].tlsResumed);
+    for (const auto& request : seen) {
+        EXPECT_EQ(request.alpn, "http/1.1");
+        EXPECT_EQ(request.httpVersion, "HTTP/1.1");
     }
 }
 

@@ -227,6 +227,7 @@ TlsTestServer::TlsTestServer(ServerCertificate certificate)
 }
 
 TlsTestServer::~TlsTestServer() {
+    releaseAnswers();
     const char stop = 's';
     while (write(wakeWrite_, &stop, 1) < 0 && errno == EINTR) {
     }
@@ -248,11 +249,30 @@ void TlsTestServer::serveWith(ServerCertificate certificate) {
 
 std::vector<TlsConnection> TlsTestServer::connections(std::size_t count) const {
     std::unique_lock lock(mutex_);
-    if (!ended_.wait_for(lock, std::chrono::seconds(20),
-                         [&] { return connections_.size() >= count; }))
+    if (!changed_.wait_for(lock, std::chrono::seconds(20),
+                           [&] { return connections_.size() >= count; }))
         fail("only " + std::to_string(connections_.size()) + " of " + std::to_string(count) +
              " connections came");
     return {connections_.begin(), connections_.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
+void TlsTestServer::holdAnswers() {
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+}
+
+void TlsTestServer::releaseAnswers() {
+    {
+        std::lock_guard lock(mutex_);
+        holding_ = false;
+    }
+    changed_.notify_all();
+}
+
+void TlsTestServer::waitForHeldRequest() const {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, std::chrono::seconds(20), [&] { return heldRequest_; }))
+        fail("no request came to be held");
 }
 
 std::shared_ptr<ssl_ctx_st> TlsTestServer::currentContext() const {
@@ -287,6 +307,16 @@ void TlsTestServer::serve() {
     }
 }
 
+void TlsTestServer::holdWhileAsked() {
+    std::unique_lock lock(mutex_);
+    if (!holding_)
+        return;
+    heldRequest_ = true;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::seconds(20), [&] { return !holding_; });
+    heldRequest_ = false;
+}
+
 void TlsTestServer::serveConnection(int socket) {
     setTimeouts(socket);
     const std::shared_ptr<SSL_CTX> context = currentContext();
@@ -302,6 +332,7 @@ void TlsTestServer::serveConnection(int socket) {
             const bool whole = readRequest(ssl, head);
             record.requestLine = head.substr(0, head.find("\r\n"));
             if (whole) {
+                holdWhileAsked();
                 static const char answer[] = "HTTP/1.1 200 OK\r\n"
                                              "Content-Type: text/plain\r\n"
                                              "Content-Length: 2\r\n"
@@ -319,7 +350,7 @@ void TlsTestServer::serveConnection(int socket) {
         std::lock_guard lock(mutex_);
         connections_.push_back(std::move(record));
     }
-    ended_.notify_all();
+    changed_.notify_all();
 }
 
 } // namespace tb::test

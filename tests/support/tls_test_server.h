@@ -54,9 +54,17 @@ public:
     // generous wait.
     std::vector<TlsConnection> connections(std::size_t count) const;
 
+    // From now on each request is read and then held, unanswered, until releaseAnswers: so a
+    // client's request stays in flight while the test does something else.
+    void holdAnswers();
+    void releaseAnswers();
+    // Returns once a request is held; fails after a generous wait.
+    void waitForHeldRequest() const;
+
 private:
     void serve();
     void serveConnection(int socket);
+    void holdWhileAsked();
     std::shared_ptr<ssl_ctx_st> currentContext() const;
 
     std::string certificates_;
@@ -67,8 +75,10 @@ private:
     int port_ = 0;
 
     mutable std::mutex mutex_;
-    mutable std::condition_variable ended_;
+    mutable std::condition_variable changed_;
     std::shared_ptr<ssl_ctx_st> context_;
+    bool holding_ = false;
+    bool heldRequest_ = false;
     std::vector<TlsConnection> connections_;
     std::thread thread_;
 };
