@@ -49,8 +49,9 @@ TEST(WinHttpClient, TheStoreDecidesAndACaFileNarrowsIt) {
     }
 }
 
-// Wine's WinHTTP, on its Schannel over GnuTLS, does not resume a TLS session on a later
-// connection (WINE_RESUMES says so); Windows's Schannel keeps sessions for the whole process.
+// Whether a later connection resumes the TLS session is Schannel's affair: Windows keeps a
+// session cache of its own, while Wine's Schannel resumes none (and its WinHTTP offers no ALPN).
+// So the test records what happened to the second request and asserts only the protocol.
 TEST(WinHttpClient, EveryRequestGoesOutAsHttp11) {
     SubstituteServer server;
     const auto client = makePlatformHttpClient({});
