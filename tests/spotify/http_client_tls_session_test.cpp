@@ -119,6 +119,7 @@ TEST(CurlTlsSession, AnOfferedSessionLetsNoRefusedCertificateThrough) {
         const TlsConnection refused = server.connections(2)[1];
         EXPECT_TRUE(refused.offeredSession);
         EXPECT_FALSE(refused.resumed);
+        // The name is checked once the handshake is done: the request never goes out.
         EXPECT_EQ(refused.requestLine, "");
     }
 }

@@ -326,7 +326,6 @@ void TlsTestServer::serveConnection(int socket) {
         SSL_set_app_data(ssl, &record);
         SSL_set_fd(ssl, socket);
         if (SSL_accept(ssl) == 1) {
-            record.handshakeCompleted = true;
             record.resumed = SSL_session_reused(ssl) == 1;
             std::string head;
             const bool whole = readRequest(ssl, head);

@@ -25,7 +25,6 @@ enum class ServerCertificate { Good, WrongHost, Expired, Untrusted };
 struct TlsConnection {
     // The ClientHello carried a TLS 1.3 pre_shared_key or a non-empty TLS 1.2 session ticket.
     bool offeredSession = false;
-    bool handshakeCompleted = false;
     bool resumed = false;
     std::string serverName;               // empty when the client sent none
     std::vector<std::string> alpnOffered; // in the client's order; empty when it offered none
