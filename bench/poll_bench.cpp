@@ -224,7 +224,7 @@ void registerAll() {
     wholeRequest(
         benchmark::RegisterBenchmark("BareCurlGetFullHandshake", BareCurlGet, BareHandshake::Full));
     // Against the floor, a GET that resumes its TLS session as the poll's does; and against a
-    // full handshake, what every poll cost before sessions were kept.
+    // GET with a full handshake, as a poll would make one with no session kept.
     benchmark::RegisterBenchmark("PollVsBareGet", PollVsBareGet, BareHandshake::Resumed)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond)
