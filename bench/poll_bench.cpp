@@ -4,8 +4,10 @@
 //
 // The poll and the bare GET count the CPU time of every thread of this process (the worker,
 // the hand-over, the window code); the substitute server is another process and counts for
-// neither. Both open a new TLS connection to the same listener, trust the same CA file and keep
-// the built CA store between requests, so what differs is the program's own work.
+// neither. Both open a new TLS connection to the same listener, resume the TLS session of the
+// one before, speak HTTP/1.1, trust the same CA file and keep the built CA store between
+// requests, so what differs is the program's own work. A bare GET with a full handshake every
+// time shows what resuming saves.
 #include "poll_rig.h"
 
 #include "messenger/now_playing_payload.h"
@@ -102,8 +104,8 @@ void HttpClientGet(benchmark::State& state, bool ownThread) {
         state.SkipWithError("the request failed");
 }
 
-void BareCurlGet(benchmark::State& state) {
-    BareGet bare;
+void BareCurlGet(benchmark::State& state, BareHandshake handshake) {
+    BareGet bare(handshake);
     if (!bare.get()) {
         state.SkipWithError("the GET failed");
         return;
@@ -127,11 +129,11 @@ double processCpuSeconds() {
 // clock: a busy machine weighs on both alike, so their ratio holds steadier than that of two
 // benchmarks run one after the other. A worker ends just after its poll has been handled, so
 // each batch waits a moment (which costs no CPU time) for its last worker to end in it.
-void PollVsBareGet(benchmark::State& state) {
+void PollVsBareGet(benchmark::State& state, BareHandshake handshake) {
     constexpr int kBatch = 10;
     constexpr auto kSettle = std::chrono::milliseconds(5);
     PollRig rig(false);
-    BareGet bare;
+    BareGet bare(handshake);
     if (!rig.poll() || !bare.get()) {
         state.SkipWithError("the first poll or GET failed");
         return;
@@ -217,8 +219,17 @@ void registerAll() {
     wholeRequest(benchmark::RegisterBenchmark("Poll", Poll));
     wholeRequest(benchmark::RegisterBenchmark("HttpClientGet", HttpClientGet, false));
     wholeRequest(benchmark::RegisterBenchmark("HttpClientGetOnOwnThread", HttpClientGet, true));
-    wholeRequest(benchmark::RegisterBenchmark("BareCurlGet", BareCurlGet));
-    benchmark::RegisterBenchmark("PollVsBareGet", PollVsBareGet)
+    wholeRequest(
+        benchmark::RegisterBenchmark("BareCurlGetResumed", BareCurlGet, BareHandshake::Resumed));
+    wholeRequest(
+        benchmark::RegisterBenchmark("BareCurlGetFullHandshake", BareCurlGet, BareHandshake::Full));
+    // Against the floor, a GET that resumes its TLS session as the poll's does; and against a
+    // GET with a full handshake, as a poll would make one with no session kept.
+    benchmark::RegisterBenchmark("PollVsBareGet", PollVsBareGet, BareHandshake::Resumed)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", least);
+    benchmark::RegisterBenchmark("PollVsFullHandshake", PollVsBareGet, BareHandshake::Full)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond)
         ->ComputeStatistics("min", least);

@@ -85,18 +85,26 @@ private:
     ScriptedForm form_;
 };
 
+// How a bare GET's TLS connection starts: with the session of the previous one, as the
+// program's client does, or with a full handshake every time.
+enum class BareHandshake { Resumed, Full };
+
 // The cheapest sane GET of the same answer, for comparison: one libcurl easy handle for every
-// request, so the CA store and the TLS session cache live as long as they do in the program's
-// pooled handles, and a new TLS connection each time, trusting the same CA file.
+// request, so the CA store lives as long as it does in the program's pooled handles; a new TLS
+// connection each time, trusting the same CA file, over HTTP/1.1 as the program's requests go.
 class BareGet {
 public:
-    BareGet() : url_(nowPlayingUrl()), easy_(curl_easy_init()) {
+    explicit BareGet(BareHandshake handshake = BareHandshake::Resumed)
+        : url_(nowPlayingUrl()), easy_(curl_easy_init()) {
         curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(easy_, CURLOPT_CAINFO, substitute().caFile().c_str());
         curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
         curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(easy_, CURLOPT_SSL_SESSIONID_CACHE,
+                         handshake == BareHandshake::Resumed ? 1L : 0L);
         curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, collect);
         curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
     }

@@ -38,7 +38,10 @@ Control, plain HTTP on the control port (curl -d @file http://127.0.0.1:PORT/scr
 Every request to a TLS listener is also appended to the JSONL log (--log) before it is
 answered, as {"seq", "listener", "method", "path", "query", "headers": [[name, value], ...],
 "body" (text, undecodable bytes replaced), "body_b64" (exact bytes), "status" (0 for none),
-"action", "peer_port" (the client's port: a new one means a new connection)}.
+"action", "peer_port" (the client's port: a new one means a new connection), "tls_resumed"
+(true when the connection resumed an earlier TLS session, false after a full handshake),
+"alpn" (the protocol chosen over ALPN, null when the client offered none; the listeners accept
+only "http/1.1") and "http_version" (as the request line gave it, "HTTP/1.1")}.
 
 ANSWER, a JSON object; every member may be left out:
   "status"        status code; with no status and no body source, the service's own behaviour
@@ -289,7 +292,10 @@ class ServiceHandler(BaseHTTPRequestHandler):
             "headers": [[k, v] for k, v in self.headers.items()],
             "body": self.req_body.decode("utf-8", "replace"),
             "body_b64": base64.b64encode(self.req_body).decode("ascii"), "status": status,
-            "action": answer.get("action", "answer"), "peer_port": self.client_address[1]})
+            "action": answer.get("action", "answer"), "peer_port": self.client_address[1],
+            "tls_resumed": self.connection.session_reused,
+            "alpn": self.connection.selected_alpn_protocol(),
+            "http_version": self.request_version})
         self.keep_alive = bool(answer.get("keep_alive")) and answer.get("action", "answer") == "answer"
         self.close_connection = not self.keep_alive
         try:
@@ -773,6 +779,8 @@ def main(argv):
     def tls(name):
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.load_cert_chain(os.path.join(certs, f"{name}.pem"), os.path.join(certs, f"{name}.key"))
+        # What a client chose shows in the request log; nothing here speaks HTTP/2.
+        ctx.set_alpn_protocols(["http/1.1"])
         return ctx
 
     servers, ports = [], {}

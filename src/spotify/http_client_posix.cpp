@@ -4,6 +4,11 @@
 // loopback, and libcurl keeps the built store in the multi handle a transfer runs in. So every
 // request runs in a multi handle taken from a small pool, and only connections are thrown away
 // after each request.
+//
+// Every request opens a new connection, so the TLS sessions of all of a client's requests are
+// kept in one share: a request on any thread, in any pooled handle, resumes the session of the
+// same host and port instead of a full handshake. HTTP/1.1 is pinned: with one request per
+// connection, HTTP/2 would add only its preface and settings frames.
 #include "spotify/http_client.h"
 #include "spotify/http_header_lines.h"
 
@@ -13,6 +18,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -69,6 +75,51 @@ struct Handles {
 
     CURLM* multi;
     CURL* easy;
+};
+
+// The TLS session cache that every easy handle of one client uses. libcurl offers a session
+// only to the host name and port it came from, with the same verification settings, and
+// verifies the certificate of every full handshake as it does without the share.
+class SessionShare {
+public:
+    // The first of a client's handles, so libcurl is started here.
+    SessionShare() {
+        startCurlOnce();
+        share_ = curl_share_init();
+        if (share_ == nullptr)
+            throw TransportError("Out of memory for an HTTPS request");
+        const curl_lock_function lock = &SessionShare::lock;
+        const curl_unlock_function unlock = &SessionShare::unlock;
+        if (curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, lock) != CURLSHE_OK ||
+            curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, unlock) != CURLSHE_OK ||
+            curl_share_setopt(share_, CURLSHOPT_USERDATA, this) != CURLSHE_OK ||
+            curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK) {
+            curl_share_cleanup(share_);
+            throw TransportError("HTTPS set-up failed: the TLS session cache");
+        }
+    }
+    // Only once no easy handle uses it: libcurl refuses to free a share still in use.
+    ~SessionShare() { curl_share_cleanup(share_); }
+    SessionShare(const SessionShare&) = delete;
+    SessionShare& operator=(const SessionShare&) = delete;
+
+    CURLSH* handle() const { return share_; }
+
+private:
+    // Requests on several threads reach the cache at once, each from its own easy handle.
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) noexcept {
+        static_cast<SessionShare*>(user)->mutexFor(data).lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* user) noexcept {
+        static_cast<SessionShare*>(user)->mutexFor(data).unlock();
+    }
+    std::mutex& mutexFor(curl_lock_data data) {
+        const auto index = static_cast<std::size_t>(data);
+        return mutexes_[index < mutexes_.size() ? index : 0];
+    }
+
+    CURLSH* share_ = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes_;
 };
 
 class HandlePool {
@@ -245,9 +296,10 @@ template <typename T> void set(CURL* easy, CURLoption option, T value) {
 }
 
 void configure(CURL* easy, const HttpRequest& request, const HttpClientOptions& options,
-               Exchange& exchange, HeaderList& headers) {
+               CURLSH* sessions, Exchange& exchange, HeaderList& headers) {
     set(easy, CURLOPT_URL, request.url.c_str());
     set(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    set(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     set(easy, CURLOPT_NOSIGNAL, 1L);
     set(easy, CURLOPT_ERRORBUFFER, exchange.error);
 
@@ -261,6 +313,8 @@ void configure(CURL* easy, const HttpRequest& request, const HttpClientOptions& 
 
     set(easy, CURLOPT_FRESH_CONNECT, 1L);
     set(easy, CURLOPT_FORBID_REUSE, 1L);
+    // On every request, as every other option: a pooled handle comes reset or renewed.
+    set(easy, CURLOPT_SHARE, sessions);
 
     if (request.method == "GET" && request.body.empty()) {
         set(easy, CURLOPT_HTTPGET, 1L);
@@ -365,16 +419,14 @@ void run(Handles& handles, Exchange& exchange) {
 
 class CurlHttpClient final : public HttpClient {
 public:
-    explicit CurlHttpClient(HttpClientOptions options) : options_(std::move(options)) {
-        startCurlOnce();
-    }
+    explicit CurlHttpClient(HttpClientOptions options) : options_(std::move(options)) {}
 
     HttpResponse send(const HttpRequest& request) override {
         auto handles = pool_.take();
         Exchange exchange(request);
         try {
             HeaderList headers;
-            configure(handles->easy, request, options_, exchange, headers);
+            configure(handles->easy, request, options_, sessions_.handle(), exchange, headers);
             run(*handles, exchange);
         } catch (...) {
             finish(std::move(handles), request);
@@ -399,6 +451,8 @@ private:
     }
 
     HttpClientOptions options_;
+    // Before the pool, so that it is freed after every easy handle that uses it.
+    SessionShare sessions_;
     HandlePool pool_;
 };
 

@@ -364,6 +364,10 @@ private:
         if (!request.followRedirects)
             disabled |= WINHTTP_DISABLE_REDIRECTS;
         setOption(handle, WINHTTP_OPTION_DISABLE_FEATURE, disabled);
+        // Every request has a connection of its own, on which HTTP/2 would add only its preface
+        // and settings frames. A system that does not know the option speaks HTTP/1.1 anyway.
+        DWORD protocols = 0;
+        WinHttpSetOption(handle, WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, &protocols, sizeof protocols);
         if (request.followRedirects) {
             setOption(handle, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, maxRedirects);
             // The default already, said outright; refuseDowngrade checks the outcome as well.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace tb {
 namespace {
 
@@ -45,6 +47,30 @@ TEST(WinHttpClient, TheStoreDecidesAndACaFileNarrowsIt) {
             EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
         }
     }
+}
+
+// Whether a later connection resumes the TLS session is Schannel's affair: Windows keeps a
+// session cache of its own, while Wine's Schannel resumes none (and its WinHTTP offers no ALPN).
+// So the test records what happened to the second request and asserts only the protocol.
+TEST(WinHttpClient, EveryRequestGoesOutAsHttp11) {
+    SubstituteServer server;
+    const auto client = makePlatformHttpClient({});
+    HttpRequest token = getFrom(server.url("/api/token"));
+    token.method = "POST";
+    token.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    token.body = "grant_type=refresh_token&refresh_token=r";
+    EXPECT_EQ(client->send(getFrom(server.url("/v1/me"))).status, 200);
+    EXPECT_EQ(client->send(getFrom(server.url("/v1/me"))).status, 200);
+    client->send(token);
+
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    for (const auto& request : seen) {
+        SCOPED_TRACE(request.method + " " + request.path);
+        EXPECT_EQ(request.httpVersion, "HTTP/1.1");
+    }
+    ::testing::Test::RecordProperty("second_request_resumed", seen[1].tlsResumed ? 1 : 0);
+    std::printf("second request resumed its TLS session: %s\n", seen[1].tlsResumed ? "yes" : "no");
 }
 
 } // namespace

@@ -163,6 +163,10 @@ std::vector<RecordedRequest> SubstituteServer::requests(std::string_view path) c
         r.peerPort = entry.HasMember("peer_port") && entry["peer_port"].IsInt()
                          ? entry["peer_port"].GetInt()
                          : 0;
+        r.tlsResumed = entry.HasMember("tls_resumed") && entry["tls_resumed"].IsBool() &&
+                       entry["tls_resumed"].GetBool();
+        r.alpn = memberString(entry, "alpn");
+        r.httpVersion = memberString(entry, "http_version");
         if (entry.HasMember("headers") && entry["headers"].IsArray()) {
             for (const auto& pair : entry["headers"].GetArray()) {
                 if (pair.IsArray() && pair.Size() == 2 && pair[0].IsString() && pair[1].IsString())

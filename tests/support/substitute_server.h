@@ -24,7 +24,10 @@ struct RecordedRequest {
     std::vector<std::pair<std::string, std::string>> headers; // as received, in order
     std::string body;                                         // exact bytes
     int status = 0;                                           // answered; 0 for none
-    int peerPort = 0; // the client's port: another one means another connection
+    int peerPort = 0;        // the client's port: another one means another connection
+    bool tlsResumed = false; // the connection resumed an earlier TLS session
+    std::string alpn;        // the protocol chosen over ALPN; empty when none was
+    std::string httpVersion; // of the request line: "HTTP/1.1"
 
     // The first header of that name, compared without regard to case; empty when absent.
     std::string header(std::string_view name) const;
