@@ -1,5 +1,6 @@
 #include "spotify/rest_client.h"
 
+#include "common/detached_thread.h"
 #include "common/ui_thread.h"
 #include "common/utf.h"
 #include "common/version.h"
@@ -7,7 +8,6 @@
 
 #include <atomic>
 #include <optional>
-#include <thread>
 
 namespace tb {
 
@@ -71,52 +71,63 @@ RequestWorkerScope::~RequestWorkerScope() {
     --gWorkers;
 }
 
-void RequestWorkerScope::start(std::function<void()> work) {
+void RequestWorkerScope::start(std::function<void()> work, ThreadPlacement placement) {
     ++gWorkers; // counted from before the thread exists, so no gap shows none running
-    std::thread([work = std::move(work)] {
+    auto counted = [work = std::move(work)] {
         try {
             work();
         } catch (...) {
         }
         --gWorkers;
-    }).detach();
+    };
+    try {
+        startDetachedThread(std::move(counted), placement);
+    } catch (...) {
+        --gWorkers;
+        throw;
+    }
 }
 
 void ExecuteAsync(std::shared_ptr<const RestClient> client, std::string resource, UiThread& ui,
                   std::function<void(RestResponse)> completion, std::function<void()> ended,
                   std::function<void(const RestRequestFailed&)> failed) {
-    RequestWorkerScope::start([client = std::move(client), resource = std::move(resource), &ui,
-                               completion = std::move(completion), ended = std::move(ended),
-                               failed = std::move(failed)]() mutable {
-        std::optional<RestResponse> response;
-        std::optional<RestRequestFailed> failure;
-        try {
-            response = client->execute(resource);
-        } catch (const RestRequestFailed& e) {
-            failure = e;
-        } catch (...) {
-        }
-        if (response) {
-            ui.invokeAndWait([&] {
-                try {
-                    completion(std::move(*response));
-                } catch (...) {
-                }
-                ended();
-            });
-        } else if (failure && failed) {
-            ui.post([failure = std::move(*failure), failed = std::move(failed),
-                     ended = std::move(ended)] {
-                try {
-                    failed(failure);
-                } catch (...) {
-                }
-                ended();
-            });
-        } else {
-            ui.post(std::move(ended));
-        }
-    });
+    // The user-interface thread has nothing to do until the answer comes, and the answer is
+    // handed back to it: on its processor the whole request runs with warm caches, and both
+    // hand-overs are switches on one processor rather than wake-ups of another.
+    RequestWorkerScope::start(
+        [client = std::move(client), resource = std::move(resource), &ui,
+         completion = std::move(completion), ended = std::move(ended),
+         failed = std::move(failed)]() mutable {
+            std::optional<RestResponse> response;
+            std::optional<RestRequestFailed> failure;
+            try {
+                response = client->execute(resource);
+            } catch (const RestRequestFailed& e) {
+                failure = e;
+            } catch (...) {
+            }
+            if (response) {
+                ui.invokeAndWait([&] {
+                    try {
+                        completion(std::move(*response));
+                    } catch (...) {
+                    }
+                    ended();
+                });
+            } else if (failure && failed) {
+                ui.post([failure = std::move(*failure), failed = std::move(failed),
+                         ended = std::move(ended)] {
+                    try {
+                        failed(failure);
+                    } catch (...) {
+                    }
+                    ended();
+                });
+            } else {
+                ui.post(std::move(ended));
+            }
+        },
+        ThreadPlacement::BesideStarter);
 }
 
 int runningRequestWorkers() {

@@ -2,6 +2,7 @@
 // worker thread of its own, with the completion handed to the user-interface thread.
 #pragma once
 
+#include "common/detached_thread.h"
 #include "spotify/http_client.h"
 #include "spotify/json_reading.h"
 #include "spotify/oauth2_authenticator.h"
@@ -88,8 +89,10 @@ public:
     RequestWorkerScope(const RequestWorkerScope&) = delete;
     RequestWorkerScope& operator=(const RequestWorkerScope&) = delete;
 
-    // Runs the work on a new counted thread that releases itself.
-    static void start(std::function<void()> work);
+    // Runs the work on a new counted thread that releases itself. Throws std::system_error
+    // when no thread can start.
+    static void start(std::function<void()> work,
+                      ThreadPlacement placement = ThreadPlacement::Anywhere);
 };
 
 } // namespace tb
