@@ -115,7 +115,7 @@ check_signed_in_and_polling() {
   wait_for "OAuth done!" said "OAuth done!"
   wait_for "the profile" said "Spotify Api returned 200 on GetProfileData"
   wait_for "the profile picture's address" said "$base_url/pictures/sample.jpg"
-  answered /api/token | grep -qx 'POST 200' || fail "the code was not exchanged for a token"
+  answered /api/token | grep -x 'POST 200' >/dev/null || fail "the code was not exchanged for a token"
   wait_for "a Now Playing message" test -s "$record"
   wait_for "the substitute's track in a message" "$python3" -c '
 import re, sys

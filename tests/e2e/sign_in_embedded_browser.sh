@@ -25,6 +25,6 @@ check_signed_in_and_polling
 web() { said "tunebeacon: embedded browser: $1"; }
 wait_for "the confirmation page" web "loaded http://127.0.0.1:$redirect_port/ ok \"Authenticated\""
 web started || fail "the embedded browser was not used"
-answered /authorize | grep -qx 'GET 302' || fail "the embedded browser did not open the sign-in page"
+answered /authorize | grep -x 'GET 302' >/dev/null || fail "the embedded browser did not open the sign-in page"
 wait_for "the engine to be let go" web released
 echo "$test_name: passed"

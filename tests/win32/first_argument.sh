@@ -67,6 +67,6 @@ expect_debug no x -debug
 # whatever the first argument is.
 version=$("$wine" "$program" -debug --version </dev/null 2>/dev/null | tr -d '\r')
 [ "$version" = "Tunebeacon 1.2.1.7" ] || fail "--version printed: $version"
-"$wine" "$program" x --help </dev/null 2>/dev/null | grep -q TUNEBEACON_CLIENT_ID ||
+"$wine" "$program" x --help </dev/null 2>/dev/null | grep TUNEBEACON_CLIENT_ID >/dev/null ||
   fail "--help does not name TUNEBEACON_CLIENT_ID"
 echo "first_argument: ok"
