@@ -2,6 +2,7 @@
 
 #include "shell/frm_main.h"
 #include "shell/qt/qt_main_window.h"
+#include "shell/qt/resource_icons.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,10 +43,7 @@ QtFrontEnd::~QtFrontEnd() {
 }
 
 void QtFrontEnd::initialize() {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/tunebeacon/icon-%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(resourceIcon(QStringLiteral("icon")));
     // The window is laid out for Tahoma; Wine's metric-compatible Tahoma is used where the
     // system has it but does not register it.
     for (const char* file :
