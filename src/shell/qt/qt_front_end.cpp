@@ -100,11 +100,12 @@ void QtFrontEnd::detach() {
 int QtFrontEnd::run() {
     // An X11 notification area embeds the icon a moment after it was added. The window waits
     // for that, a second at most, so the icon is there before the window, as it is with a
-    // shell that adds icons at once.
+    // shell that adds icons at once. The embedding is looked for often: each look is cheap,
+    // and the window comes that much sooner after it.
     QElapsedTimer waited;
     waited.start();
     QTimer dock;
-    dock.setInterval(10);
+    dock.setInterval(2);
     QObject::connect(&dock, &QTimer::timeout, [&] {
         if (tray_.docking() && waited.elapsed() < 1000)
             return;
