@@ -24,6 +24,7 @@ set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(generated ${CMAKE_BINARY_DIR}/packaging)
 
 install(TARGETS tunebeacon RUNTIME DESTINATION ${program_dir} COMPONENT program)
+install(TARGETS tunebeacon_https LIBRARY DESTINATION ${program_dir}/plugins COMPONENT program)
 install(FILES ${TUNEBEACON_LANG_FILES} DESTINATION ${program_dir}/lang COMPONENT program)
 install(CODE "
   set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")

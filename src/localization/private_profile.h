@@ -1,5 +1,6 @@
-// Reads and writes INI files by the platform's private-profile rules. No copy of a file is
-// kept: every call reads (or rewrites) the file anew, so a change on disk counts at once.
+// Reads and writes INI files by the platform's private-profile rules. A change on disk counts
+// at once: a reader that keeps a file's values between calls keeps them only while the file
+// is unchanged.
 #pragma once
 
 #include <cstddef>

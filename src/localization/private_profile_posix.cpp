@@ -13,7 +13,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +27,8 @@ namespace {
 
 enum class Read { Ok, Missing, Failed };
 
-Read readFile(const std::string& path, std::string& bytes) {
+// The file's status as it was read goes to read when it is given.
+Read readFile(const std::string& path, std::string& bytes, struct stat* read = nullptr) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? Read::Missing : Read::Failed;
@@ -48,6 +52,8 @@ Read readFile(const std::string& path, std::string& bytes) {
         bytes.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
+    if (read)
+        *read = st;
     return Read::Ok;
 }
 
@@ -109,15 +115,46 @@ bool replaceFile(const std::string& path, const std::string& bytes, const struct
     return true;
 }
 
+// What tells one version of a file from another without reading it.
+struct FileVersion {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileVersion of(const struct stat& st) {
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    bool operator==(const FileVersion& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// A file changed again within the file system's timestamp granularity keeps its size and
+// times (a same-length edit): a file whose last change is this recent is read anew each time.
+constexpr time_t kSettledSeconds = 2;
+
+bool settledBefore(const timespec& changed, const timespec& now) {
+    return changed.tv_sec + kSettledSeconds < now.tv_sec;
+}
+
 class ProfileFiles : public PrivateProfile {
 public:
+    // Setting a language reads some forty keys of one file: the file is parsed once and kept
+    // for as long as it is unchanged on disk, so the user's edits and our own writes count at
+    // once.
     std::u16string GetString(const std::u16string& file, const std::u16string& section,
                              const std::u16string& key,
                              const std::u16string& defaultValue) override {
-        std::string bytes;
         std::optional<std::u16string> value;
-        if (readFile(toUtf8(file), bytes) == Read::Ok)
-            value = findPrivateProfileValue(decodeText(bytes).text, section, key);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (const PrivateProfileIndex* index = parsed(file))
+                value = index->find(section, key);
+        }
         std::u16string out = value ? std::move(*value) : trimDefault(defaultValue);
         if (out.size() > kProfileValueMax)
             out.resize(kProfileValueMax);
@@ -126,6 +163,10 @@ public:
 
     bool WriteString(const std::u16string& file, const std::u16string& section,
                      const std::u16string& key, const std::u16string& value) override {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            kept_.reset();
+        }
         const std::string path = resolveLink(toUtf8(file));
         std::string bytes;
         const Read read = readFile(path, bytes);
@@ -145,6 +186,36 @@ public:
             encoded = encodeText(text, TextEncoding::Utf8);
         return replaceFile(path, *encoded, exists ? &st : nullptr);
     }
+
+private:
+    struct Kept {
+        std::u16string file;
+        FileVersion version;
+        bool settled; // changed long enough ago for its version to tell every change
+        PrivateProfileIndex index;
+    };
+
+    // The file's values as they are on disk now; null when it cannot be read.
+    const PrivateProfileIndex* parsed(const std::u16string& file) {
+        const std::string path = toUtf8(file);
+        struct stat st {};
+        if (kept_ && kept_->settled && kept_->file == file && ::stat(path.c_str(), &st) == 0 &&
+            FileVersion::of(st) == kept_->version)
+            return &kept_->index;
+        kept_.reset();
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        std::string bytes;
+        if (readFile(path, bytes, &st) != Read::Ok)
+            return nullptr;
+        const bool settled = settledBefore(st.st_mtim, now) && settledBefore(st.st_ctim, now);
+        kept_.emplace(
+            Kept{file, FileVersion::of(st), settled, PrivateProfileIndex(decodeText(bytes).text)});
+        return &kept_->index;
+    }
+
+    std::mutex mutex_;
+    std::optional<Kept> kept_;
 };
 
 } // namespace

@@ -92,7 +92,49 @@ std::optional<Place> locate(const std::vector<Line>& lines, std::u16string_view 
     return place;
 }
 
+// A value without one pair of matching outer quotes.
+std::u16string_view unquoted(std::u16string_view value) {
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+std::u16string capitals(std::u16string_view name) {
+    std::u16string out(name);
+    for (char16_t& c : out)
+        c = upperCase(c);
+    return out;
+}
+
 } // namespace
+
+PrivateProfileIndex::PrivateProfileIndex(std::u16string_view text) {
+    std::unordered_map<std::u16string, std::u16string>* section = nullptr;
+    for (const auto& line : splitLines(text)) {
+        if (const auto name = sectionOf(line.content)) {
+            // A later section of a name already seen is never looked at.
+            const auto [at, added] = sections_.try_emplace(capitals(*name));
+            section = added ? &at->second : nullptr;
+            continue;
+        }
+        if (!section)
+            continue;
+        if (const auto k = keyOf(line.content))
+            section->try_emplace(capitals(k->key), unquoted(k->value));
+    }
+}
+
+std::optional<std::u16string> PrivateProfileIndex::find(std::u16string_view section,
+                                                        std::u16string_view key) const {
+    const auto s = sections_.find(capitals(trim(section)));
+    if (s == sections_.end())
+        return std::nullopt;
+    const auto k = s->second.find(capitals(trim(key)));
+    if (k == s->second.end())
+        return std::nullopt;
+    return k->second;
+}
 
 std::optional<std::u16string> findPrivateProfileValue(std::u16string_view text,
                                                       std::u16string_view section,
@@ -101,11 +143,7 @@ std::optional<std::u16string> findPrivateProfileValue(std::u16string_view text,
     const auto place = locate(lines, section, key);
     if (!place || !place->key)
         return std::nullopt;
-    auto value = keyOf(lines[*place->key].content)->value;
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-        value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
-    return std::u16string(value);
+    return std::u16string(unquoted(keyOf(lines[*place->key].content)->value));
 }
 
 std::u16string setPrivateProfileValue(std::u16string_view text, std::u16string_view section,

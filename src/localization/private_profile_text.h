@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace tb {
 
@@ -16,6 +17,19 @@ namespace tb {
 std::optional<std::u16string> findPrivateProfileValue(std::u16string_view text,
                                                       std::u16string_view section,
                                                       std::u16string_view key);
+
+// A file's values parsed once, for many lookups with the same answers as
+// findPrivateProfileValue: the first section of each name, the first key of each name in it.
+class PrivateProfileIndex {
+public:
+    explicit PrivateProfileIndex(std::u16string_view text);
+    std::optional<std::u16string> find(std::u16string_view section, std::u16string_view key) const;
+
+private:
+    // By names in capitals (upperCase), which match as equalsIgnoringCase does.
+    std::unordered_map<std::u16string, std::unordered_map<std::u16string, std::u16string>>
+        sections_;
+};
 
 // The text with key=value (the value trimmed) in place of the key's first line in the
 // first section of that name; or, when the key is missing, after the section's last line

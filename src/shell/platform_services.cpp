@@ -24,7 +24,7 @@ namespace tb {
 
 struct SystemServices::Held {
     std::unique_ptr<Broadcaster> broadcaster = makePlatformBroadcaster();
-    std::shared_ptr<HttpClient> http = makePlatformHttpClient(httpClientOptionsFromEnvironment());
+    std::shared_ptr<HttpClient> http = makeProgramHttpClient(httpClientOptionsFromEnvironment());
     std::shared_ptr<const SpotifyConfiguration> spotify =
         std::make_shared<const SpotifyConfiguration>(spotifyConfigurationFromEnvironment());
     std::unique_ptr<JpegDecoder> jpeg = makePlatformJpegDecoder();

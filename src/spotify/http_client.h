@@ -81,6 +81,12 @@ HttpClientOptions httpClientOptionsFromEnvironment();
 // folder, or cannot be opened. Empty when there is none to read or it can be read.
 std::u16string caFileProblem(const HttpClientOptions& options);
 
+// The platform's own client, in this process: libcurl on Linux, WinHTTP on Windows.
 std::unique_ptr<HttpClient> makePlatformHttpClient(const HttpClientOptions& options);
+
+// The client the program itself uses. On Linux that is the HTTPS module beside the program,
+// loaded with the first request (https_module.h), so that a start pays nothing for libcurl
+// and OpenSSL; on Windows, whose HTTPS library is part of the system, the platform's client.
+std::unique_ptr<HttpClient> makeProgramHttpClient(const HttpClientOptions& options);
 
 } // namespace tb

@@ -2,6 +2,7 @@
 
 #include "shell/frm_main.h"
 #include "shell/qt/qt_main_window.h"
+#include "shell/qt/resource_icons.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,10 +43,7 @@ QtFrontEnd::~QtFrontEnd() {
 }
 
 void QtFrontEnd::initialize() {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/tunebeacon/icon-%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(resourceIcon(QStringLiteral("icon")));
     // The window is laid out for Tahoma; Wine's metric-compatible Tahoma is used where the
     // system has it but does not register it.
     for (const char* file :
@@ -102,11 +100,12 @@ void QtFrontEnd::detach() {
 int QtFrontEnd::run() {
     // An X11 notification area embeds the icon a moment after it was added. The window waits
     // for that, a second at most, so the icon is there before the window, as it is with a
-    // shell that adds icons at once.
+    // shell that adds icons at once. The embedding is looked for often: each look is cheap,
+    // and the window comes that much sooner after it.
     QElapsedTimer waited;
     waited.start();
     QTimer dock;
-    dock.setInterval(10);
+    dock.setInterval(2);
     QObject::connect(&dock, &QTimer::timeout, [&] {
         if (tray_.docking() && waited.elapsed() < 1000)
             return;

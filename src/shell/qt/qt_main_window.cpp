@@ -16,11 +16,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace tb {
@@ -70,14 +72,33 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-// An image box: the built-in picture or one that replaced it, stretched or scaled down.
+// An image box: the built-in picture or one that replaced it, stretched or scaled down. The
+// picture is decoded and fitted when the box is shown, so the pages a start does not show
+// (the profile's, the about page's logo) cost it nothing.
 class ImageBox : public QLabel {
 public:
     ImageBox(bool stretch, QWidget* parent) : QLabel(parent), stretch_(stretch) {
         setTextFormat(Qt::PlainText);
         setAlignment(Qt::AlignCenter);
     }
-    void setImage(const QImage& image) {
+    void setImage(std::function<QImage()> image) {
+        pending_ = std::move(image);
+        if (isVisible())
+            showPending();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        showPending();
+        QLabel::showEvent(event);
+    }
+
+private:
+    void showPending() {
+        if (!pending_)
+            return;
+        const QImage image = pending_();
+        pending_ = nullptr;
         if (image.isNull())
             return;
         const QSize box = size();
@@ -89,8 +110,8 @@ public:
         setPixmap(QPixmap::fromImage(shown));
     }
 
-private:
     bool stretch_;
+    std::function<QImage()> pending_;
 };
 
 // WebBrowser1: the embedded browser's view goes in here; without one, its caption says why,
@@ -122,13 +143,18 @@ QRect qrect(const Rect& r) {
     return QRect(r.left, r.top, r.width, r.height);
 }
 
-QImage imageOf(const Component& c) {
+// The component's picture as it is now, to be decoded when it is shown.
+std::function<QImage()> imageOf(const Component& c) {
     if (c.bitmap && c.bitmap->width > 0 && c.bitmap->height > 0) {
-        QImage image(c.bitmap->rgba.data(), c.bitmap->width, c.bitmap->height, c.bitmap->width * 4,
-                     QImage::Format_RGBA8888);
-        return image.copy(); // detach from the bitmap's buffer
+        return [bitmap = c.bitmap] {
+            QImage image(bitmap->rgba.data(), bitmap->width, bitmap->height, bitmap->width * 4,
+                         QImage::Format_RGBA8888);
+            return image.copy(); // detach from the bitmap's buffer
+        };
     }
-    return QImage(QStringLiteral(":/tunebeacon/%1.png").arg(QString::fromStdString(c.resource)));
+    return [resource = QString::fromStdString(c.resource)] {
+        return QImage(QStringLiteral(":/tunebeacon/%1.png").arg(resource));
+    };
 }
 
 } // namespace

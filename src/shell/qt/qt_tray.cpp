@@ -1,4 +1,5 @@
 #include "shell/qt/qt_tray.h"
+#include "shell/qt/resource_icons.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -67,13 +68,7 @@ bool QtTray::docking() const {
 }
 
 void QtTray::setIcon(const std::string& resource) {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/tunebeacon/%1-%2.png")
-                         .arg(QString::fromStdString(resource))
-                         .arg(size),
-                     QSize(size, size));
-    icon_.setIcon(icon);
+    icon_.setIcon(resourceIcon(QString::fromStdString(resource)));
 }
 
 void QtTray::setToolTip(const std::u16string& text) {
