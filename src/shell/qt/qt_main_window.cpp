@@ -46,9 +46,9 @@ QFont designFont(int points, bool bold) {
         // Wine's Tahoma Bold draws hardly heavier than its regular face, so the headings would
         // not stand out. DejaVu Sans Condensed (fonts-dejavu-core, which fontconfig brings on
         // every Debian desktop) has a true bold that comes closest to Tahoma Bold's widths:
-        // 16 pixels of "Tunebeacon" take 97 pixels against Tahoma's 96, 19 pixels of "Not
-        // Authenticated" 177 against 174. A sixth of a pixel less between letters brings it
-        // to 113 and 175, so the headings fill the boxes the design gives them and no more.
+        // "Tunebeacon" at 16 pixels is 97 pixels wide against Tahoma's 96, "Not Authenticated"
+        // at 19 pixels 177 against 174, 2 more than its box. 0.15 pixels less between letters
+        // brings them to 113 and 175, so the headings fit the boxes the design gives them.
         font.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Tahoma")});
         font.setLetterSpacing(QFont::AbsoluteSpacing, -0.15);
     }
