@@ -98,7 +98,7 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME tunebeacon)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "tunebeacon-webengine, xdg-utils")
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_SUGGESTS "fonts-wine")
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_SUGGESTS "fonts-wine, fonts-dejavu-core")
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
   "Spotify's Now Playing in the instant messenger
 Tunebeacon sits in the tray, signs you in to Spotify, polls the track you

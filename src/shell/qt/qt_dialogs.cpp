@@ -1,10 +1,13 @@
 #include "shell/qt/qt_dialogs.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 
 namespace tb {
 
@@ -19,17 +22,46 @@ void asItIs(QMessageBox& box) {
     box.setTextFormat(Qt::PlainText);
 }
 
+// Qt centres a dialog over its parent's geometry even while that parent is hidden and has
+// never been placed, which puts a box shown at start or from the tray in the screen's
+// top-left corner. A box goes over the window while the window is on the screen, else over
+// the middle of the screen. The box knows its size only once it is being shown.
+template <class Dialog> class Centred : public Dialog {
+public:
+    using Dialog::Dialog;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        Dialog::showEvent(event);
+        QWidget* owner = this->parentWidget();
+        QRect area;
+        if (owner && owner->isVisible()) {
+            area = owner->frameGeometry();
+        } else {
+            QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+            if (!screen)
+                return;
+            area = screen->availableGeometry();
+        }
+        QRect frame = this->frameGeometry();
+        frame.moveCenter(area.center());
+        this->move(frame.topLeft());
+    }
+};
+
+using MessageBox = Centred<QMessageBox>;
+
 // A Yes/No question has no Cancel: Escape and the title-bar close do nothing. Left to
 // itself QMessageBox would make No the escape button and answer No to both.
-class QuestionBox : public QMessageBox {
+class QuestionBox : public MessageBox {
 public:
-    using QMessageBox::QMessageBox;
+    using MessageBox::MessageBox;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (event->matches(QKeySequence::Cancel))
             return;
-        QMessageBox::keyPressEvent(event);
+        MessageBox::keyPressEvent(event);
     }
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
 };
@@ -37,13 +69,13 @@ protected:
 } // namespace
 
 void QtDialogs::errorReport(const std::u16string& text, const std::u16string& caption) {
-    QMessageBox box(QMessageBox::Critical, qs(caption), qs(text), QMessageBox::Ok, owner_);
+    MessageBox box(QMessageBox::Critical, qs(caption), qs(text), QMessageBox::Ok, owner_);
     asItIs(box);
     box.exec();
 }
 
 void QtDialogs::styleFailure(const std::u16string& text) {
-    QMessageBox box(QMessageBox::Critical, qs(title_), qs(text), QMessageBox::Close, owner_);
+    MessageBox box(QMessageBox::Critical, qs(title_), qs(text), QMessageBox::Close, owner_);
     asItIs(box);
     box.exec();
 }
@@ -58,14 +90,14 @@ bool QtDialogs::askYesNo(const std::u16string& text, const std::u16string& capti
 }
 
 void QtDialogs::warning(const std::u16string& text, const std::u16string& caption) {
-    QMessageBox box(QMessageBox::Warning, qs(caption), qs(text), QMessageBox::Ok, owner_);
+    MessageBox box(QMessageBox::Warning, qs(caption), qs(text), QMessageBox::Ok, owner_);
     asItIs(box);
     box.exec();
 }
 
 bool QtDialogs::inputQuery(const std::u16string& caption, const std::u16string& prompt,
                            std::u16string& value) {
-    QInputDialog dialog(owner_);
+    Centred<QInputDialog> dialog(owner_);
     dialog.setWindowTitle(qs(caption));
     dialog.setLabelText(qs(prompt));
     dialog.setTextValue(QString());
