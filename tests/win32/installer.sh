@@ -42,7 +42,7 @@ program_dir=$users/AppData/Local/Programs/Tunebeacon
 shortcut="$users/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tunebeacon.lnk"
 
 install() {
-  "$wine" "$setup" /S </dev/null >/dev/null 2>&1 || fail "the setup program failed"
+  "$wine" "$setup" /S "$@" </dev/null >/dev/null 2>&1 || fail "the setup program failed"
 }
 # The uninstaller copies itself to %TEMP% and runs from there, so the command returns before
 # the uninstall is done: its folder, removed last, tells when it is.
@@ -113,4 +113,17 @@ install
 uninstall /RemoveSettings
 expect_nothing_left
 [ -z "$(reg query "$settings_key")" ] || fail "the settings are left with /RemoveSettings"
+
+# For all users: Program Files, the all-users Start menu and an entry in HKLM, which the
+# uninstaller in that folder takes away again.
+install /AllUsers
+program_dir="$WINEPREFIX/drive_c/Program Files/Tunebeacon"
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tunebeacon.lnk"
+[ -f "$program_dir/Tunebeacon.exe" ] || fail "not installed for all users"
+[ -f "$shortcut" ] || fail "no Start menu entry for all users"
+[ "$(value_of DisplayVersion "$(reg query "${uninstall_key/HKCU/HKLM}")")" = "$version" ] ||
+  fail "no all-users uninstall entry"
+uninstall
+expect_nothing_left
+[ -z "$(reg query "${uninstall_key/HKCU/HKLM}")" ] || fail "the all-users entry is left"
 echo "installer: ok"
