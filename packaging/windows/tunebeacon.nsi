@@ -126,11 +126,13 @@ Section "Uninstall"
     DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
   ${EndIf}
 
+  ; The settings are the user's: asked, with No as the answer that needs no thought, and kept
+  ; in a silent run unless the command line asks for them.
   ${GetParameters} $1
   ClearErrors
   ${GetOptions} $1 "/RemoveSettings" $2
   ${If} ${Errors}
-    MessageBox MB_YESNO|MB_ICONQUESTION "$(RemoveSettingsQuestion)" /SD IDNO IDNO settings_done
+    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "$(RemoveSettingsQuestion)" /SD IDNO IDNO settings_done
   ${EndIf}
   DeleteRegKey HKCU "${SETTINGS_KEY}"
   settings_done:
