@@ -37,7 +37,8 @@ reg() {
 value_of() { sed -n "s/^ *$1 *REG_[A-Z_]* *//p" <<<"$2"; }
 unix_path() { "$wine" winepath -u "$1" </dev/null 2>/dev/null | tr -d '\r'; }
 
-users=$WINEPREFIX/drive_c/users/$(whoami)
+# The profile folder Wine made for this user, beside the shared one.
+for users in "$WINEPREFIX"/drive_c/users/*; do [ "${users##*/}" = Public ] || break; done
 program_dir=$users/AppData/Local/Programs/Tunebeacon
 shortcut="$users/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tunebeacon.lnk"
 
