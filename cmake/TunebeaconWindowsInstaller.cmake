@@ -17,6 +17,16 @@ foreach(part MINOR PATCH TWEAK)
   endif()
 endforeach()
 
+# The language files this version ships, by name, for the uninstaller: a file the user put in
+# lang\ (a translation of their own) is theirs to keep.
+set(installer_lang_list ${CMAKE_BINARY_DIR}/installer_lang_files.nsh)
+set(lines "")
+foreach(source ${TUNEBEACON_LANG_FILES})
+  get_filename_component(name ${source} NAME)
+  string(APPEND lines "Delete \"$INSTDIR\\lang\\${name}\"\n")
+endforeach()
+file(CONFIGURE OUTPUT ${installer_lang_list} CONTENT "${lines}" @ONLY)
+
 set(TUNEBEACON_INSTALLER ${CMAKE_BINARY_DIR}/Tunebeacon-${PROJECT_VERSION}-setup.exe)
 set(installer_script ${PROJECT_SOURCE_DIR}/packaging/windows/tunebeacon.nsi)
 add_custom_command(OUTPUT ${TUNEBEACON_INSTALLER}
@@ -25,9 +35,10 @@ add_custom_command(OUTPUT ${TUNEBEACON_INSTALLER}
           -DPROGRAM_DIR=$<TARGET_FILE_DIR:tunebeacon>
           -DICON=${PROJECT_SOURCE_DIR}/assets/tunebeacon.ico
           -DOUTFILE=${TUNEBEACON_INSTALLER}
+          -DLANG_FILES_NSH=${installer_lang_list}
           ${installer_script}
   DEPENDS tunebeacon tunebeacon_lang $<TARGET_FILE:tunebeacon> ${TUNEBEACON_LANG_FILES}
-          ${installer_script} ${PROJECT_SOURCE_DIR}/assets/tunebeacon.ico
+          ${installer_script} ${installer_lang_list} ${PROJECT_SOURCE_DIR}/assets/tunebeacon.ico
   COMMENT "Tunebeacon-${PROJECT_VERSION}-setup.exe"
   VERBATIM)
 add_custom_target(tunebeacon_installer ALL DEPENDS ${TUNEBEACON_INSTALLER})

@@ -1,7 +1,8 @@
 ; The Windows setup program: Tunebeacon.exe and its lang\ folder, for the current user (the
 ; default) or for all users of the computer, with a Start menu entry and an entry in "Apps &
 ; features". The build defines VERSION (four numbers), PROGRAM_DIR (the built Tunebeacon.exe
-; with lang\ beside it), ICON and OUTFILE; see cmake/TunebeaconWindowsInstaller.cmake.
+; with lang\ beside it), ICON, OUTFILE and LANG_FILES_NSH (the Delete lines of the language
+; files shipped); see cmake/TunebeaconWindowsInstaller.cmake.
 ;
 ; Command line: /S installs or uninstalls silently; /CurrentUser or /AllUsers chooses for whom;
 ; the uninstaller keeps the user's settings unless asked, silently only with /RemoveSettings.
@@ -98,8 +99,6 @@ FunctionEnd
 Section "${PRODUCT}"
   SetOutPath "$INSTDIR"
   File "${PROGRAM_DIR}\Tunebeacon.exe"
-  ; A language an earlier version shipped and this one does not would linger and be offered.
-  RMDir /r "$INSTDIR\lang"
   SetOutPath "$INSTDIR\lang"
   File "${PROGRAM_DIR}\lang\*.ini"
   SetOutPath "$INSTDIR"
@@ -115,8 +114,11 @@ Section "${PRODUCT}"
 SectionEnd
 
 Section "Uninstall"
+  ; Only what the setup put there: a language file of the user's own, or the texts the
+  ; program dumped (currlang.ini), keep their folder.
   Delete "$INSTDIR\Tunebeacon.exe"
-  RMDir /r "$INSTDIR\lang"
+  !include "${LANG_FILES_NSH}"
+  RMDir "$INSTDIR\lang"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
 
   ; The start at logon is the user's, whichever scope the program was installed in; it goes
@@ -132,16 +134,18 @@ Section "Uninstall"
   ClearErrors
   ${GetOptions} $1 "/RemoveSettings" $2
   ${If} ${Errors}
-    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "$(RemoveSettingsQuestion)" /SD IDNO IDNO settings_done
+    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "$(RemoveSettingsQuestion)" \
+      /SD IDNO IDNO settings_done
   ${EndIf}
   DeleteRegKey HKCU "${SETTINGS_KEY}"
   settings_done:
 
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  ; Last, so that an uninstall cut short can be run again from "Apps & features".
   ${If} $MultiUser.InstallMode == AllUsers
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
   ${Else}
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
   ${EndIf}
-  Delete "$INSTDIR\uninstall.exe"
-  RMDir "$INSTDIR"
 SectionEnd

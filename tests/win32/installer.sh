@@ -46,12 +46,14 @@ install() {
   "$wine" "$setup" /S "$@" </dev/null >/dev/null 2>&1 || fail "the setup program failed"
 }
 # The uninstaller copies itself to %TEMP% and runs from there, so the command returns before
-# the uninstall is done: its folder, removed last, tells when it is.
+# the uninstall is done: its uninstall entry, removed last, tells when it is.
 uninstall() {
+  local entry=$uninstall_key
+  [ -n "$(reg query "$entry")" ] || entry=${uninstall_key/HKCU/HKLM}
   "$wine" "$program_dir/uninstall.exe" /S "$@" </dev/null >/dev/null 2>&1 ||
     fail "the uninstaller failed"
-  for _ in $(seq 300); do
-    [ -e "$program_dir" ] || break
+  for _ in $(seq 100); do
+    [ -n "$(reg query "$entry")" ] || break
     sleep 0.1
   done
 }
@@ -101,17 +103,24 @@ expect_nothing_left
 [ "$(value_of Language "$(reg query "$settings_key")")" = de-DE ] ||
   fail "the settings went without /RemoveSettings"
 
-# Installing over an earlier install replaces it: one program folder, one entry.
+# Installing over an earlier install replaces its files: one program folder, one entry. A
+# language file of the user's own is theirs, kept by the upgrade and by the uninstaller.
 install
-echo stale >"$program_dir/lang/xx-XX.ini"
+echo old >"$program_dir/lang/en-US.ini"
+echo own >"$program_dir/lang/xx-XX.ini"
 install
-[ ! -e "$program_dir/lang/xx-XX.ini" ] || fail "an earlier version's language file is left"
+cmp -s "$program_dir/lang/en-US.ini" "$(dirname "$setup")/bin/lang/en-US.ini" ||
+  fail "the upgrade did not replace lang/en-US.ini"
+[ -f "$program_dir/lang/xx-XX.ini" ] || fail "the upgrade removed the user's language file"
 [ "$(reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' |
   grep -c '\\Uninstall\\Tunebeacon$')" = 1 ] || fail "not one uninstall entry after an upgrade"
 [ -z "$(reg query "${uninstall_key/HKCU/HKLM}")" ] ||
   fail "an all-users entry for a per-user install"
 
 uninstall /RemoveSettings
+[ "$(cd "$program_dir" && find . -type f)" = ./lang/xx-XX.ini ] ||
+  fail "not just the user's language file left: $(cd "$program_dir" && find . -type f)"
+rm -r "$program_dir"
 expect_nothing_left
 [ -z "$(reg query "$settings_key")" ] || fail "the settings are left with /RemoveSettings"
 
