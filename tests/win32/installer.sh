@@ -12,7 +12,7 @@ work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 # No Mono or Gecko installers; no menu entries or file associations on the build machine's
 # desktop for the Start menu entry the setup makes.
-export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 cleanup() {
   wineserver -k </dev/null >/dev/null 2>&1 || true
   rm -rf "$work"
