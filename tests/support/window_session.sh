@@ -8,9 +8,9 @@ mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/tunebeacon" "$HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 settings=$XDG_CONFIG_HOME/tunebeacon/settings.reg
 
-app= wm= xvfb= window=
+app= tray= wm= xvfb= window=
 cleanup() {
-  for pid in $app $wm $xvfb; do kill "$pid" 2>/dev/null || true; done
+  for pid in $app $tray $wm $xvfb; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }

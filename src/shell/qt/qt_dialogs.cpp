@@ -17,6 +17,13 @@ QString qs(const std::u16string& s) {
     return QString::fromStdU16String(s);
 }
 
+// Modal to the main window alone, as a Windows message box is to its owner: the tray icon and
+// its menu stay live while a box is open, so the window can still be shown from the tray.
+// Without an owner Qt makes the box modal to the whole program.
+void modalToOwner(QDialog& box) {
+    box.setWindowModality(Qt::WindowModal);
+}
+
 // A report may carry a file's name or a message from outside: shown as text, never as markup.
 void asItIs(QMessageBox& box) {
     box.setTextFormat(Qt::PlainText);
@@ -71,12 +78,14 @@ protected:
 void QtDialogs::errorReport(const std::u16string& text, const std::u16string& caption) {
     MessageBox box(QMessageBox::Critical, qs(caption), qs(text), QMessageBox::Ok, owner_);
     asItIs(box);
+    modalToOwner(box);
     box.exec();
 }
 
 void QtDialogs::styleFailure(const std::u16string& text) {
     MessageBox box(QMessageBox::Critical, qs(title_), qs(text), QMessageBox::Close, owner_);
     asItIs(box);
+    modalToOwner(box);
     box.exec();
 }
 
@@ -84,6 +93,7 @@ bool QtDialogs::askYesNo(const std::u16string& text, const std::u16string& capti
     QuestionBox box(QMessageBox::Question, qs(caption), qs(text),
                     QMessageBox::Yes | QMessageBox::No, owner_);
     asItIs(box);
+    modalToOwner(box);
     // Only a button answers. The box ends without one only when the program is ending.
     box.exec();
     return box.clickedButton() == box.button(QMessageBox::Yes);
@@ -92,12 +102,14 @@ bool QtDialogs::askYesNo(const std::u16string& text, const std::u16string& capti
 void QtDialogs::warning(const std::u16string& text, const std::u16string& caption) {
     MessageBox box(QMessageBox::Warning, qs(caption), qs(text), QMessageBox::Ok, owner_);
     asItIs(box);
+    modalToOwner(box);
     box.exec();
 }
 
 bool QtDialogs::inputQuery(const std::u16string& caption, const std::u16string& prompt,
                            std::u16string& value) {
     Centred<QInputDialog> dialog(owner_);
+    modalToOwner(dialog);
     dialog.setWindowTitle(qs(caption));
     dialog.setLabelText(qs(prompt));
     dialog.setTextValue(QString());

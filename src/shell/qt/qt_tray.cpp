@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -19,6 +20,15 @@ QString qs(const std::u16string& s) {
 // The Windows shell shows a balloon at least this long whatever it is asked for; Qt's own
 // balloon would take a short timeout literally and vanish before it could be read.
 constexpr int kMinimumBalloonTime = 10000;
+
+// On X11 Qt draws the icon in a window of its own, which the notification area embeds. A
+// desktop that shows icons through D-Bus has no such window.
+QWidget* iconWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("QSystemTrayIconSys"))
+            return w;
+    return nullptr;
+}
 
 } // namespace
 
@@ -44,6 +54,7 @@ QtTray::QtTray() {
         },
         Qt::QueuedConnection);
     icon_.setContextMenu(&menu_);
+    menu_.installEventFilter(this);
     connect(&icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });
 }
@@ -59,12 +70,9 @@ bool QtTray::available() {
 bool QtTray::docking() const {
     if (!icon_.isVisible())
         return false;
-    // On X11 Qt draws the icon in a window of its own, which the notification area embeds
-    // and then exposes. A desktop that shows icons through D-Bus has no such window.
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("QSystemTrayIconSys"))
-            return !(w->windowHandle() && w->windowHandle()->isExposed());
-    return false;
+    // The notification area embeds the icon's window and then exposes it.
+    const QWidget* w = iconWindow();
+    return w && !(w->windowHandle() && w->windowHandle()->isExposed());
 }
 
 void QtTray::setIcon(const std::string& resource) {
@@ -77,6 +85,10 @@ void QtTray::setToolTip(const std::u16string& text) {
 
 void QtTray::setVisible(bool visible) {
     icon_.setVisible(visible);
+    // Qt makes the icon's window anew each time the icon is added.
+    if (visible)
+        if (QWidget* w = iconWindow())
+            w->installEventFilter(this);
 }
 
 void QtTray::setHeadingCaption(const std::u16string& caption) {
@@ -147,27 +159,54 @@ void QtTray::showBalloonHint() {
 
 void QtTray::activated(QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::DoubleClick) {
-        lastClick_ = QSystemTrayIcon::Unknown;
-        if (handlers_.onDoubleClick)
-            handlers_.onDoubleClick();
+        doubleClicked();
         return;
     }
-    // Qt reports double clicks of the left button only; the middle and right buttons count
-    // too, so their second click within the double-click time makes one.
-    if (reason != QSystemTrayIcon::MiddleClick && reason != QSystemTrayIcon::Context) {
+    // Through a status notifier host each click comes on its own, with no double clicks at
+    // all: two clicks of one button within the double-click time make one. The X11 icon's
+    // double clicks are caught in eventFilter.
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::MiddleClick &&
+        reason != QSystemTrayIcon::Context) {
         lastClick_ = QSystemTrayIcon::Unknown;
         return;
     }
     const bool second = lastClick_ == reason && sinceLastClick_.isValid() &&
                         sinceLastClick_.elapsed() <= QApplication::doubleClickInterval();
     if (second) {
-        lastClick_ = QSystemTrayIcon::Unknown;
-        if (handlers_.onDoubleClick)
-            handlers_.onDoubleClick();
+        doubleClicked();
         return;
     }
     lastClick_ = reason;
     sinceLastClick_.start();
+}
+
+bool QtTray::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonDblClick)
+        return false;
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    if (watched == &menu_) {
+        // The first right click on the X11 icon opened the menu, which takes every click
+        // until it closes: the second one, on the icon, is the icon's double click.
+        const QPoint at = mouse->globalPosition().toPoint();
+        if (mouse->button() != Qt::RightButton || menu_.geometry().contains(at) ||
+            !icon_.geometry().contains(at))
+            return false;
+        menu_.hide();
+        doubleClicked();
+        return true;
+    }
+    // The X11 icon's own window: Qt turns only the left button's double click into an
+    // activation, and the second press of any double click reaches no one else.
+    if (mouse->button() != Qt::MiddleButton && mouse->button() != Qt::RightButton)
+        return false;
+    doubleClicked();
+    return true;
+}
+
+void QtTray::doubleClicked() {
+    lastClick_ = QSystemTrayIcon::Unknown;
+    if (handlers_.onDoubleClick)
+        handlers_.onDoubleClick();
 }
 
 } // namespace tb

@@ -35,8 +35,12 @@ public:
     void setBalloonFlags(BalloonIcon icon) override;
     void showBalloonHint() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void activated(QSystemTrayIcon::ActivationReason reason);
+    void doubleClicked();
     void updateQuitText();
 
     QMenu menu_;
@@ -53,7 +57,7 @@ private:
     int balloonTimeout_ = 0;
     QSystemTrayIcon::MessageIcon balloonIcon_ = QSystemTrayIcon::NoIcon;
 
-    // The last single click of a button Qt reports no double click for.
+    // The last single click, for hosts that report no double clicks.
     QSystemTrayIcon::ActivationReason lastClick_ = QSystemTrayIcon::Unknown;
     QElapsedTimer sinceLastClick_;
 };
