@@ -4,6 +4,7 @@
 #include "settings/registry_memory.h"
 #include "shell/frm_main.h"
 #include "shell/main_form_design.h"
+#include "shell/win32/win32_dpi.h"
 #include "shell/win32/win32_front_end.h"
 #include "shell/win32/win32_input_query.h"
 #include "shell/win32/win32_main_window.h"
@@ -22,6 +23,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cwchar>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +115,38 @@ std::u16string windowText(HWND hwnd) {
     return tb::fromWide(text, static_cast<std::size_t>(n));
 }
 
+// The size of the text drawn in the control's own font, wrapped at width when it is given.
+SIZE textExtent(HWND control, const std::u16string& text, UINT format, int width = 0) {
+    HDC dc = GetDC(control);
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    RECT r{0, 0, width, 0};
+    DrawTextW(dc, tb::wide(text), -1, &r,
+              DT_CALCRECT | format | (width ? DT_WORDBREAK : DT_SINGLELINE));
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+SIZE clientSize(HWND hwnd) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    return {r.right, r.bottom};
+}
+
+SIZE iconSize(HICON icon) {
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info))
+        return {};
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    const LONG height = info.hbmColor ? bitmap.bmHeight : bitmap.bmHeight / 2;
+    for (HBITMAP b : {info.hbmColor, info.hbmMask})
+        if (b)
+            DeleteObject(b);
+    return {bitmap.bmWidth, height};
+}
+
 // Place and size within the control's parent window.
 RECT placeOf(HWND hwnd) {
     RECT r;
@@ -125,15 +160,16 @@ public:
     WindowTest(tb::Win32FrontEnd& frontEnd, tb::TfrmMain& form, std::shared_ptr<tb::Hive> hive)
         : frontEnd_(frontEnd), form_(form), model_(form.model()), hive_(std::move(hive)),
           window_(*frontEnd.window()) {
-        HDC screen = GetDC(nullptr);
-        dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
+        dpi_ = tb::systemDpi();
     }
 
     void run() {
         pump(&window_);
         identity();
+        dpiAwareness();
         layout();
+        captions_[dpi_] = measureCaptions();
+        dpiChange();
         pages();
         signInPanel();
         focusLeaving();
@@ -185,6 +221,170 @@ private:
         EXPECT_TRUE(logo && logo->width == 256 && logo->height == 256);
         EXPECT_TRUE(placeholder && placeholder->width == 128 && placeholder->height == 128);
         EXPECT_TRUE(LoadImageW(GetModuleHandleW(nullptr), L"TB_ICON", IMAGE_ICON, 256, 256, 0));
+    }
+
+    void dpiAwareness() {
+        SCOPED_TRACE("aware of each monitor's DPI");
+        // The run at a given screen DPI says which (the LogPixels of the Wine prefix).
+        if (const char* expected = std::getenv("TUNEBEACON_EXPECTED_DPI")) {
+            EXPECT_TRUE(dpi_ == std::atoi(expected)) << "the screen has " << dpi_ << " DPI";
+        }
+        // The manifest asks for per-monitor awareness, version 2 where the system has it (Wine
+        // 8 has not, and takes the version 1 that the manifest names next).
+        const DPI_AWARENESS_CONTEXT context = GetThreadDpiAwarenessContext();
+        EXPECT_TRUE(GetAwarenessFromDpiAwarenessContext(context) ==
+                    DPI_AWARENESS_PER_MONITOR_AWARE);
+        if (IsValidDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
+            EXPECT_TRUE(
+                AreDpiAwarenessContextsEqual(context, DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2));
+        }
+        EXPECT_TRUE(window_.dpi() == dpi_);
+        // The icons come from the image of the icon file made for the size, not stretched.
+        const int small = tb::systemMetricForDpi(SM_CXSMICON, dpi_);
+        const int big = tb::systemMetricForDpi(SM_CXICON, dpi_);
+        const SIZE caption = iconSize(
+            reinterpret_cast<HICON>(SendMessageW(window_.hwnd(), WM_GETICON, ICON_SMALL, 0)));
+        const SIZE taskbar = iconSize(
+            reinterpret_cast<HICON>(SendMessageW(window_.hwnd(), WM_GETICON, ICON_BIG, 0)));
+        const SIZE tray = iconSize(frontEnd_.tray().icon());
+        EXPECT_TRUE(caption.cx == small && caption.cy == small)
+            << "the caption's icon is " << caption.cx << " pixels, not " << small;
+        EXPECT_TRUE(taskbar.cx == big && taskbar.cy == big)
+            << "the taskbar's icon is " << taskbar.cx << " pixels, not " << big;
+        EXPECT_TRUE(tray.cx == small && tray.cy == small)
+            << "the tray's icon is " << tray.cx << " pixels, not " << small;
+    }
+
+    // How wide a caption's text is, with what its control keeps beside it (a check box's mark,
+    // a button's edges, a group box's corner), against the width the control has.
+    struct CaptionRoom {
+        int needed = 0, width = 0;
+    };
+
+    // The captions' needs at the window's present DPI. Every text is as tall as its control
+    // allows, and every tab as wide as its caption, all in one row.
+    std::map<std::string, CaptionRoom> measureCaptions() {
+        SCOPED_TRACE("captions at " + std::to_string(dpi_) + " DPI");
+        const int checkMark = tb::systemMetricForDpi(SM_CXMENUCHECK, dpi_) + s(4);
+        const int buttonEdges = 2 * tb::systemMetricForDpi(SM_CXEDGE, dpi_);
+        std::map<std::string, CaptionRoom> rooms;
+        for (const auto& c : model_.components()) {
+            HWND w =
+                c.kind == tb::Kind::LabeledEdit ? window_.labelOf(c.name) : control(c.name.c_str());
+            if (!w || c.caption.empty() || !model_.shown(c.name))
+                continue;
+            const SIZE room = clientSize(w);
+            SIZE text{};
+            int beside = 0;
+            switch (c.kind) {
+            case tb::Kind::Label:
+            case tb::Kind::LabeledEdit:
+                text = c.wordWrap ? textExtent(w, c.caption, DT_NOPREFIX, room.cx)
+                                  : textExtent(w, c.caption, DT_NOPREFIX);
+                break;
+            case tb::Kind::CheckBox:
+                text = textExtent(w, c.caption, 0);
+                beside = checkMark;
+                break;
+            case tb::Kind::Button:
+                text = textExtent(w, c.caption, 0);
+                beside = buttonEdges;
+                break;
+            case tb::Kind::GroupBox:
+                text = textExtent(w, c.caption, 0);
+                beside = s(16);
+                break;
+            default:
+                continue;
+            }
+            EXPECT_TRUE(text.cy <= room.cy)
+                << c.name << ": its text is " << text.cy << " high, it has " << room.cy;
+            rooms[c.name] = {static_cast<int>(text.cx) + beside, static_cast<int>(room.cx)};
+        }
+        HWND tabs = control("PageControl1");
+        const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            wchar_t caption[64] = {};
+            TCITEMW item{};
+            item.mask = TCIF_TEXT;
+            item.pszText = caption;
+            item.cchTextMax = 64;
+            SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i),
+                         reinterpret_cast<LPARAM>(&item));
+            RECT r{};
+            SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(i),
+                         reinterpret_cast<LPARAM>(&r));
+            const SIZE text = textExtent(tabs, tb::fromWide(caption, std::wcslen(caption)), 0);
+            EXPECT_TRUE(text.cx <= r.right - r.left && r.right <= clientSize(tabs).cx)
+                << "tab " << i << " needs " << text.cx << " of " << r.right - r.left;
+        }
+        HWND arrows = FindWindowExW(tabs, nullptr, UPDOWN_CLASSW, nullptr);
+        EXPECT_TRUE(!arrows || !(GetWindowLongW(arrows, GWL_STYLE) & WS_VISIBLE));
+        return rooms;
+    }
+
+    // At another DPI every caption fits where it fits at the design's 96, and one that the
+    // font at hand already makes a little wider than its control there (Wine's Tahoma is wider
+    // than Windows' in places) overflows no more, in proportion, than it does there.
+    static void captionsKeepTheirRoom(const std::map<std::string, CaptionRoom>& design,
+                                      const std::map<std::string, CaptionRoom>& scaled, int dpi) {
+        SCOPED_TRACE("captions fit at " + std::to_string(dpi) + " DPI as at 96");
+        EXPECT_TRUE(design.size() == scaled.size());
+        for (const auto& [name, at96] : design) {
+            auto other = scaled.find(name);
+            if (other == scaled.end())
+                continue;
+            const CaptionRoom& now = other->second;
+            const int allowed = std::max(now.width, MulDiv(at96.needed, now.width, at96.width) + 1);
+            EXPECT_TRUE(now.needed <= allowed)
+                << name << " needs " << now.needed << " of " << now.width << " (at 96 DPI "
+                << at96.needed << " of " << at96.width << ")";
+        }
+    }
+
+    // The window moved to a monitor of another scale: the system proposes a rectangle and the
+    // window draws itself anew for that DPI, and again when it comes back.
+    void dpiChange() {
+        const int start = dpi_;
+        for (const int to : {start == 96 ? 144 : 96, start}) {
+            SCOPED_TRACE("the window taken to a monitor of " + std::to_string(to) + " DPI");
+            HWND main = window_.hwnd();
+            SIZE proposed{};
+            EXPECT_TRUE(SendMessageW(main, WM_GETDPISCALEDSIZE, static_cast<WPARAM>(to),
+                                     reinterpret_cast<LPARAM>(&proposed)) == TRUE);
+            RECT before;
+            GetWindowRect(main, &before);
+            RECT suggested{before.left + 7, before.top + 5, before.left + 7 + proposed.cx,
+                           before.top + 5 + proposed.cy};
+            SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(to, to),
+                         reinterpret_cast<LPARAM>(&suggested));
+            pump(&window_);
+            dpi_ = to;
+            RECT now;
+            GetWindowRect(main, &now);
+            // Where the system draws the frame as it foretold (not Wine), the whole rectangle.
+            EXPECT_TRUE(now.left == suggested.left && now.top == suggested.top);
+            const SIZE client = clientSize(main);
+            EXPECT_TRUE(client.cx == s(tb::kClientWidth) && client.cy == s(tb::kClientHeight));
+            if (!tb::test::underWine()) {
+                EXPECT_TRUE(EqualRect(&now, &suggested));
+            }
+            EXPECT_TRUE(window_.dpi() == to);
+            // The design's font size, in pixels of the new DPI.
+            LOGFONTW font{};
+            GetObjectW(
+                reinterpret_cast<HFONT>(SendMessageW(control("chkAutoStart"), WM_GETFONT, 0, 0)),
+                sizeof font, &font);
+            EXPECT_TRUE(font.lfHeight == -MulDiv(8, to, 72)) << "font height " << font.lfHeight;
+            const SIZE caption =
+                iconSize(reinterpret_cast<HICON>(SendMessageW(main, WM_GETICON, ICON_SMALL, 0)));
+            EXPECT_TRUE(caption.cx == tb::systemMetricForDpi(SM_CXSMICON, to));
+            layout();
+            captions_[to] = measureCaptions();
+        }
+        for (const auto& [dpi, rooms] : captions_)
+            if (dpi != 96)
+                captionsKeepTheirRoom(captions_[96], rooms, dpi);
     }
 
     void layout() {
@@ -513,6 +713,7 @@ private:
     std::shared_ptr<tb::Hive> hive_;
     tb::Win32MainWindow& window_;
     int dpi_ = 96;
+    std::map<int, std::map<std::string, WindowTest::CaptionRoom>> captions_; // by DPI
 };
 
 } // namespace

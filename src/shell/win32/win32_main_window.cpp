@@ -2,6 +2,7 @@
 
 #include "shell/frm_main.h"
 #include "shell/main_form_design.h"
+#include "shell/win32/win32_dpi.h"
 #include "shell/win32/win32_image_box.h"
 #include "shell/win32/win32_pictures.h"
 #include "shell/win32/win32_text.h"
@@ -23,6 +24,9 @@ constexpr UINT kCloseUp = WM_APP + 21;
 constexpr int kFirstControlId = 1000;
 constexpr int kDropDownHeight = 160; // the combo box's list below its field
 constexpr int kTabPadding = 6;       // the control's own default, as long as the captions fit
+// Single fixed border, system menu and minimize only; the client area is the design's.
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
 
 bool focusable(Kind kind) {
     switch (kind) {
@@ -105,7 +109,6 @@ Win32MainWindow::Win32MainWindow(TfrmMain& form, int dpi)
 
 void Win32MainWindow::createMainWindow() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    const std::wstring iconName = builtInResourceName("icon");
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.hInstance = instance;
@@ -113,22 +116,79 @@ void Win32MainWindow::createMainWindow() {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpfnWndProc = windowProc;
     wc.lpszClassName = kWindowClass;
-    wc.hIcon = static_cast<HICON>(LoadImageW(instance, iconName.c_str(), IMAGE_ICON,
-                                             GetSystemMetrics(SM_CXICON),
-                                             GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, iconName.c_str(), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     RegisterClassExW(&wc);
 
-    // Single fixed border, system menu and minimize only; the client area is the design's.
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    const DWORD exStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
-    RECT frame{0, 0, scaled(kClientWidth, dpi_), scaled(kClientHeight, dpi_)};
-    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    hwnd_ = CreateWindowExW(exStyle, kWindowClass, wide(kApplicationTitle), style, CW_USEDEFAULT,
-                            CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
-                            nullptr, nullptr, instance, this);
+    const SIZE frame = frameSize(dpi_);
+    hwnd_ = CreateWindowExW(kWindowExStyle, kWindowClass, wide(kApplicationTitle), kWindowStyle,
+                            CW_USEDEFAULT, CW_USEDEFAULT, frame.cx, frame.cy, nullptr, nullptr,
+                            instance, this);
+    // The system places a new window on a monitor of its choosing, which may have a scale of
+    // its own; the controls are made for that one.
+    if (const int dpi = dpiOfWindow(hwnd_); hwnd_ && dpi != dpi_) {
+        dpi_ = dpi;
+        const SIZE resized = frameSize(dpi_);
+        SetWindowPos(hwnd_, nullptr, 0, 0, resized.cx, resized.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    setIcons();
+}
+
+SIZE Win32MainWindow::frameSize(int dpi) const {
+    return windowSizeForClient(scaled(kClientWidth, dpi), scaled(kClientHeight, dpi), kWindowStyle,
+                               kWindowExStyle, dpi);
+}
+
+void Win32MainWindow::setIcons() {
+    // The caption's and the taskbar's icons, from the image of the icon that fits the DPI.
+    const std::wstring name = builtInResourceName("icon");
+    HICON big = loadIconForDpi(name.c_str(), SM_CXICON, dpi_);
+    HICON small = loadIconForDpi(name.c_str(), SM_CXSMICON, dpi_);
+    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    for (HICON old : {bigIcon_, smallIcon_})
+        if (old)
+            DestroyIcon(old);
+    bigIcon_ = big;
+    smallIcon_ = small;
+}
+
+void Win32MainWindow::changeDpi(int dpi, const RECT& suggested) {
+    dpi_ = dpi;
+    // Every control gets the font of its design at the new DPI before the old ones go.
+    auto oldFonts = std::move(fonts_);
+    fonts_.clear();
+    for (const auto& [name, control] : controls_) {
+        const Component& c = model_.get(name);
+        const auto newFont = reinterpret_cast<WPARAM>(font(c.fontPoints, c.fontBold));
+        for (HWND w : {control.hwnd, control.label})
+            if (w)
+                SendMessageW(w, WM_SETFONT, newFont, FALSE);
+    }
+    for (auto& [key, old] : oldFonts)
+        DeleteObject(old);
+    setIcons();
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Where the frame is not drawn at the new DPI as the system foretold (per-monitor
+    // awareness of version 1 gets no say in the size; Wine draws every frame at the system's
+    // DPI), the window is resized around the design's client area.
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    const int missingWidth = scaled(kClientWidth, dpi_) - client.right;
+    const int missingHeight = scaled(kClientHeight, dpi_) - client.bottom;
+    if (missingWidth || missingHeight) {
+        SetWindowPos(hwnd_, nullptr, 0, 0, suggested.right - suggested.left + missingWidth,
+                     suggested.bottom - suggested.top + missingHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        GetClientRect(hwnd_, &client);
+    }
+    // The page control fills the client area, and its row of tabs is measured anew in the new
+    // font before the pages below it are placed.
+    MoveWindow(tabs_, 0, 0, client.right, client.bottom, FALSE);
+    fitTabs();
+    placed_.clear();
+    applyLayout();
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 Win32MainWindow::~Win32MainWindow() {
@@ -139,11 +199,19 @@ Win32MainWindow::~Win32MainWindow() {
     }
     for (auto& [key, font] : fonts_)
         DeleteObject(font);
+    for (HICON icon : {bigIcon_, smallIcon_})
+        if (icon)
+            DestroyIcon(icon);
 }
 
 HWND Win32MainWindow::controlOf(const std::string& name) const {
     auto it = controls_.find(name);
     return it == controls_.end() ? nullptr : it->second.hwnd;
+}
+
+HWND Win32MainWindow::labelOf(const std::string& name) const {
+    auto it = controls_.find(name);
+    return it == controls_.end() ? nullptr : it->second.label;
 }
 
 HFONT Win32MainWindow::font(int points, bool bold) {
@@ -632,6 +700,15 @@ LRESULT Win32MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         // The close decision; when it allows, the front end ends the message loop.
         if (onCloseRequest)
             onCloseRequest();
+        return 0;
+    case WM_GETDPISCALEDSIZE: {
+        // The design's client area at the new DPI, which a proportional guess of the whole
+        // window's size would miss by a pixel now and then.
+        *reinterpret_cast<SIZE*>(lParam) = frameSize(static_cast<int>(wParam));
+        return TRUE;
+    }
+    case WM_DPICHANGED:
+        changeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_QUERYENDSESSION:
         // Before a log-off or shut-down the system asks like any other close; a refusal

@@ -1,6 +1,7 @@
 // The main window drawn from the form model with plain Win32 controls, at the design's pixel
-// places scaled to the screen's DPI. Controls mirror the model; a user's edit goes into the
-// model first, and then the core's handler for the event runs.
+// places scaled to the DPI of the monitor it is on, and drawn anew when it moves to another.
+// Controls mirror the model; a user's edit goes into the model first, and then the core's handler
+// for the event runs.
 #pragma once
 
 #include "shell/form_layout.h"
@@ -19,15 +20,19 @@ class TfrmMain;
 
 class Win32MainWindow {
 public:
-    // Made hidden; dpi is the screen's dots per inch the design is scaled to.
+    // Made hidden; dpi is the screen's dots per inch the design is scaled to, until the
+    // window is on a monitor of another.
     Win32MainWindow(TfrmMain& form, int dpi);
     ~Win32MainWindow();
     Win32MainWindow(const Win32MainWindow&) = delete;
     Win32MainWindow& operator=(const Win32MainWindow&) = delete;
 
     HWND hwnd() const { return hwnd_; }
+    int dpi() const { return dpi_; }
     // The control drawn for a component; null for one that is not drawn.
     HWND controlOf(const std::string& name) const;
+    // The label beside a labelled edit; null for any other component.
+    HWND labelOf(const std::string& name) const;
 
     // Keyboard handling of the window that the message loop runs before dispatching: Tab
     // between controls, Ctrl+Tab between pages. True when the message was taken.
@@ -52,6 +57,7 @@ private:
 
     // The steps of the window's creation, in order.
     void createMainWindow();
+    void setIcons();
     void createControl(const Component& c);
     void addTabs(const Component& pageControl);
     void applyLayout();
@@ -79,6 +85,10 @@ private:
     std::string componentOf(HWND window) const;
     std::string nameOfId(int id) const;
     HFONT font(int points, bool bold);
+    // The window's outer size at that DPI: the design's client area and the frame around it.
+    SIZE frameSize(int dpi) const;
+    // Fonts, places and icons for the new DPI, in the rectangle the system proposes.
+    void changeDpi(int dpi, const RECT& suggested);
 
     TfrmMain& form_;
     FormModel& model_;
@@ -89,6 +99,7 @@ private:
     FormLayout placed_;                  // the places the controls were given
     std::vector<std::string> pageNames_; // pages in the order of the tab control's items
     std::map<std::pair<int, bool>, HFONT> fonts_;
+    HICON bigIcon_ = nullptr, smallIcon_ = nullptr;
     HWND lastFocus_ = nullptr;
     bool syncing_ = false; // set while the model is copied into a control
 };

@@ -1,6 +1,7 @@
 #include "shell/win32/win32_tray.h"
 
 #include "common/ascii_case.h"
+#include "shell/win32/win32_dpi.h"
 #include "shell/win32/win32_text.h"
 
 #include <algorithm>
@@ -70,12 +71,17 @@ void Win32Tray::modify(UINT flags) {
 }
 
 void Win32Tray::setIcon(const std::string& resource) {
-    std::wstring name = L"TB_";
-    std::transform(resource.begin(), resource.end(), std::back_inserter(name),
+    iconResource_ = L"TB_";
+    std::transform(resource.begin(), resource.end(), std::back_inserter(iconResource_),
                    [](char c) { return static_cast<wchar_t>(asciiUpper(c)); });
-    HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), name.c_str(), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    // The notification area is drawn at the system's DPI, whichever monitor the taskbar is on.
+    loadIcon(systemDpi());
+}
+
+void Win32Tray::loadIcon(int dpi) {
+    if (iconResource_.empty())
+        return;
+    HICON icon = loadIconForDpi(iconResource_.c_str(), SM_CXSMICON, dpi);
     if (!icon)
         return;
     if (icon_)
@@ -203,11 +209,17 @@ LRESULT Win32Tray::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (message == taskbarCreated_ && taskbarCreated_ != 0) {
-        // A restarted shell has forgotten the icon.
+        // A restarted shell has forgotten the icon, and may draw at another scale.
+        loadIcon(systemDpi());
         if (visible_) {
             NOTIFYICONDATAW d = data(NIF_MESSAGE | NIF_ICON | NIF_TIP);
             lastResult_ = Shell_NotifyIconW(NIM_ADD, &d);
         }
+        return 0;
+    }
+    if (message == WM_DPICHANGED) {
+        // The scale of the taskbar's monitor changed while the program ran.
+        loadIcon(HIWORD(wParam));
         return 0;
     }
     return DefWindowProcW(hwnd_, message, wParam, lParam);

@@ -22,6 +22,7 @@ public:
     Win32Tray& operator=(const Win32Tray&) = delete;
 
     // The window that takes the icon's messages; the menu is opened from it.
+    HICON icon() const { return icon_; }
     HWND window() const { return hwnd_; }
     // Results of the last add, modify and delete calls to the shell, for the tests.
     BOOL lastResult() const { return lastResult_; }
@@ -46,10 +47,13 @@ private:
     void showMenu();
     NOTIFYICONDATAW data(UINT flags) const;
     void modify(UINT flags);
+    // The icon again from its resource, at the size the notification area has at that DPI.
+    void loadIcon(int dpi);
 
     HWND hwnd_ = nullptr;
     UINT taskbarCreated_ = 0;
     HICON icon_ = nullptr;
+    std::wstring iconResource_;
     bool visible_ = false;
     BOOL lastResult_ = FALSE;
     std::u16string tip_;
