@@ -2,6 +2,7 @@
 // and the CA file as the only trust.
 #include "common/utf.h"
 #include "spotify/http_client.h"
+#include "support/http_requests.h"
 #include "support/sanitizer_build.h"
 #include "support/substitute_server.h"
 
@@ -16,17 +17,9 @@ namespace tb {
 namespace {
 
 using namespace std::chrono_literals;
+using test::getWithTokenFrom;
 using test::Listener;
 using test::SubstituteServer;
-
-HttpRequest getFrom(const std::string& url) {
-    HttpRequest request;
-    request.url = url;
-    request.headers = {{"Authorization", "Bearer t"}};
-    request.connectTimeout = 10s;
-    request.readTimeout = 10s;
-    return request;
-}
 
 // Sends the request with the address space limited to 256 MiB more than is in use: 0 when that
 // ends in a TransportError, 1 when it does not fail at all.
@@ -54,7 +47,7 @@ TEST(CurlClient, RunningOutOfMemoryForTheBodyIsATransportError) {
     SubstituteServer server;
     server.script("/v1/me", R"({"status": 200, "action": "endless"})");
     auto client = makePlatformHttpClient({server.caFile()});
-    const HttpRequest request = getFrom(server.url("/v1/me"));
+    const HttpRequest request = getWithTokenFrom(server.url("/v1/me"));
     EXPECT_EXIT(std::_Exit(sendWithLittleMemory(*client, request)), ::testing::ExitedWithCode(0),
                 "");
 }
@@ -66,7 +59,9 @@ TEST(CurlClient, EveryNameOfTheCertificateVerifies) {
     for (const std::string host : {"localhost", "127.0.0.1", "[::1]"}) {
         SCOPED_TRACE(host);
         EXPECT_EQ(
-            client->send(getFrom("https://" + host + ":" + std::to_string(port) + "/v1/me")).status,
+            client
+                ->send(getWithTokenFrom("https://" + host + ":" + std::to_string(port) + "/v1/me"))
+                .status,
             200);
     }
 }
@@ -80,7 +75,7 @@ TEST(CurlClient, ARefusedCertificateNamesItsFault) {
     } cases[] = {{Listener::WrongHost, "name"}, {Listener::Expired, "expired"}};
     for (const auto& c : cases) {
         try {
-            client->send(getFrom(server.url("/v1/me", c.listener)));
+            client->send(getWithTokenFrom(server.url("/v1/me", c.listener)));
             ADD_FAILURE() << "answered";
         } catch (const TransportError& e) {
             EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << e.what();
@@ -103,7 +98,7 @@ TEST(CurlClient, TheCaFileIsTheOnlyTrust) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            makePlatformHttpClient({c.caFile})->send(getFrom(server.url("/v1/me")));
+            makePlatformHttpClient({c.caFile})->send(getWithTokenFrom(server.url("/v1/me")));
             ADD_FAILURE() << "answered";
         } catch (const TransportError& e) {
             EXPECT_NE(std::string(e.what()).find(c.expectInWhat), std::string::npos) << e.what();

@@ -7,6 +7,7 @@
 #include "spotify/picture_client.h"
 #include "spotify/rest_client.h"
 #include "spotify/token_exchange.h"
+#include "support/http_requests.h"
 #include "support/substitute_server.h"
 #include "support/tls_test_server.h"
 
@@ -18,17 +19,10 @@ namespace tb {
 namespace {
 
 using namespace std::chrono_literals;
+using test::getFrom;
 using test::ServerCertificate;
 using test::TlsConnection;
 using test::TlsTestServer;
-
-HttpRequest getFrom(const std::string& url) {
-    HttpRequest request;
-    request.url = url;
-    request.connectTimeout = 10s;
-    request.readTimeout = 10s;
-    return request;
-}
 
 int statusOf(HttpClient& client, const std::string& url) {
     return client.send(getFrom(url)).status;

@@ -1,6 +1,7 @@
 // What the WinHTTP client does beyond the common behaviour: Windows's store decides the trust
 // (the test CA is in the Wine prefix's Root store), and a CA file narrows it.
 #include "spotify/http_client.h"
+#include "support/http_requests.h"
 #include "support/substitute_server.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,8 @@ namespace tb {
 namespace {
 
 using namespace std::chrono_literals;
+using test::getWithTokenFrom;
 using test::SubstituteServer;
-
-HttpRequest getFrom(const std::string& url) {
-    HttpRequest request;
-    request.url = url;
-    request.headers = {{"Authorization", "Bearer t"}};
-    request.connectTimeout = 10s;
-    request.readTimeout = 10s;
-    return request;
-}
 
 TEST(WinHttpClient, TheStoreDecidesAndACaFileNarrowsIt) {
     SubstituteServer server;
@@ -39,7 +32,7 @@ TEST(WinHttpClient, TheStoreDecidesAndACaFileNarrowsIt) {
         SCOPED_TRACE(c.name);
         try {
             const HttpResponse response =
-                makePlatformHttpClient({c.caFile})->send(getFrom(server.url("/v1/me")));
+                makePlatformHttpClient({c.caFile})->send(getWithTokenFrom(server.url("/v1/me")));
             EXPECT_EQ(c.refusal, "") << "answered " << response.status;
             EXPECT_EQ(response.status, 200);
         } catch (const TransportError& e) {
@@ -55,12 +48,12 @@ TEST(WinHttpClient, TheStoreDecidesAndACaFileNarrowsIt) {
 TEST(WinHttpClient, EveryRequestGoesOutAsHttp11) {
     SubstituteServer server;
     const auto client = makePlatformHttpClient({});
-    HttpRequest token = getFrom(server.url("/api/token"));
+    HttpRequest token = getWithTokenFrom(server.url("/api/token"));
     token.method = "POST";
     token.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
     token.body = "grant_type=refresh_token&refresh_token=r";
-    EXPECT_EQ(client->send(getFrom(server.url("/v1/me"))).status, 200);
-    EXPECT_EQ(client->send(getFrom(server.url("/v1/me"))).status, 200);
+    EXPECT_EQ(client->send(getWithTokenFrom(server.url("/v1/me"))).status, 200);
+    EXPECT_EQ(client->send(getWithTokenFrom(server.url("/v1/me"))).status, 200);
     client->send(token);
 
     const auto seen = server.requests();

@@ -2,6 +2,7 @@
 // request says when the module cannot be loaded, and the real module against the substitute
 // services.
 #include "spotify/https_module.h"
+#include "support/http_requests.h"
 #include "support/substitute_server.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace tb {
 namespace {
 
 using namespace std::chrono_literals;
+using test::getFrom;
 using test::SubstituteServer;
 
 struct ModuleFolder {
@@ -33,14 +35,6 @@ struct ModuleFolder {
     }
     std::string module() const { return (path / kHttpsModuleFile).string(); }
 };
-
-HttpRequest getFrom(const std::string& url) {
-    HttpRequest request;
-    request.url = url;
-    request.connectTimeout = 10s;
-    request.readTimeout = 10s;
-    return request;
-}
 
 std::string failureOf(HttpClient& client, const HttpRequest& request) {
     try {
