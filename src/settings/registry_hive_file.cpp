@@ -301,37 +301,76 @@ bool sameRegistryName(std::u16string_view a, std::u16string_view b) {
     return equalsIgnoringAsciiCase(a, b);
 }
 
+HiveKey::HiveKey(const HiveKey& other) : path(other.path), values_(other.values_) {
+    reindex();
+}
+
+HiveKey& HiveKey::operator=(const HiveKey& other) {
+    if (this != &other) {
+        path = other.path;
+        values_ = other.values_;
+        reindex();
+    }
+    return *this;
+}
+
+void HiveKey::reindex() {
+    byName_.clear();
+    for (auto it = values_.begin(); it != values_.end(); ++it)
+        byName_.emplace(asciiLowered(it->first), it);
+}
+
 const RegValue* HiveKey::find(std::u16string_view name) const {
-    for (const auto& [n, v] : values)
-        if (sameRegistryName(n, name))
-            return &v;
-    return nullptr;
+    const auto found = byName_.find(asciiLowered(name));
+    return found == byName_.end() ? nullptr : &found->second->second;
 }
 
 void HiveKey::set(std::u16string_view name, RegValue value) {
-    for (auto& [n, v] : values) {
-        if (sameRegistryName(n, name)) {
-            v = std::move(value);
-            return;
-        }
+    auto [found, added] = byName_.try_emplace(asciiLowered(name));
+    if (!added) {
+        found->second->second = std::move(value);
+        return;
     }
-    values.emplace_back(std::u16string(name), std::move(value));
+    found->second = values_.emplace(values_.end(), std::u16string(name), std::move(value));
 }
 
 bool HiveKey::erase(std::u16string_view name) {
-    const auto it = std::find_if(values.begin(), values.end(),
-                                 [&](const auto& nv) { return sameRegistryName(nv.first, name); });
-    if (it == values.end())
+    const auto found = byName_.find(asciiLowered(name));
+    if (found == byName_.end())
         return false;
-    values.erase(it);
+    values_.erase(found->second);
+    byName_.erase(found);
     return true;
 }
 
+namespace {
+// The folded paths of the keys below a folded path start with it and a backslash.
+bool below(const std::u16string& folded, const std::u16string& prefix) {
+    return folded.size() > prefix.size() && folded.compare(0, prefix.size(), prefix) == 0;
+}
+} // namespace
+
+Hive::Hive(const Hive& other) : keys_(other.keys_) {
+    reindex();
+}
+
+Hive& Hive::operator=(const Hive& other) {
+    if (this != &other) {
+        keys_ = other.keys_;
+        reindex();
+    }
+    return *this;
+}
+
+void Hive::reindex() {
+    byPath_.clear();
+    for (auto it = keys_.begin(); it != keys_.end(); ++it)
+        byPath_.emplace(asciiLowered(it->path), it);
+}
+
 HiveKey* Hive::find(std::u16string_view path) {
-    for (auto& k : keys_)
-        if (sameRegistryName(k.path, path))
-            return &k;
-    return nullptr;
+    const auto found = byPath_.find(asciiLowered(path));
+    return found == byPath_.end() ? nullptr : &*found->second;
 }
 
 const HiveKey* Hive::find(std::u16string_view path) const {
@@ -339,26 +378,33 @@ const HiveKey* Hive::find(std::u16string_view path) const {
 }
 
 bool Hive::exists(std::u16string_view path) const {
-    return std::any_of(keys_.begin(), keys_.end(), [&](const HiveKey& k) {
-        return sameRegistryName(k.path, path) ||
-               (k.path.size() > path.size() && k.path[path.size()] == u'\\' &&
-                sameRegistryName(std::u16string_view(k.path).substr(0, path.size()), path));
-    });
+    const std::u16string folded = asciiLowered(path);
+    if (byPath_.contains(folded))
+        return true;
+    const std::u16string prefix = folded + u'\\';
+    const auto next = byPath_.lower_bound(prefix);
+    return next != byPath_.end() && below(next->first, prefix);
 }
 
 HiveKey& Hive::create(std::u16string_view path) {
-    if (HiveKey* key = find(path))
-        return *key;
-    keys_.push_back(HiveKey{std::u16string(path), {}});
-    return keys_.back();
+    auto [found, added] = byPath_.try_emplace(asciiLowered(path));
+    if (added)
+        found->second = keys_.emplace(keys_.end(), std::u16string(path));
+    return *found->second;
 }
 
 void Hive::removeTree(std::u16string_view path) {
-    std::erase_if(keys_, [&](const HiveKey& k) {
-        return sameRegistryName(k.path, path) ||
-               (k.path.size() > path.size() && k.path[path.size()] == u'\\' &&
-                sameRegistryName(std::u16string_view(k.path).substr(0, path.size()), path));
-    });
+    const std::u16string folded = asciiLowered(path);
+    if (const auto found = byPath_.find(folded); found != byPath_.end()) {
+        keys_.erase(found->second);
+        byPath_.erase(found);
+    }
+    const std::u16string prefix = folded + u'\\';
+    auto it = byPath_.lower_bound(prefix);
+    while (it != byPath_.end() && below(it->first, prefix)) {
+        keys_.erase(it->second);
+        it = byPath_.erase(it);
+    }
 }
 
 std::u16string currentUserKeyPath(std::u16string_view path) {
@@ -385,7 +431,7 @@ std::string formatRegFile(const Hive& hive) {
     out += "\n\n";
     for (const auto& key : hive.keys()) {
         out += "[" + toUtf8(key.path) + "]\n";
-        for (const auto& [name, value] : key.values) {
+        for (const auto& [name, value] : key.values()) {
             const std::string lead = name.empty() ? "@=" : "\"" + escaped(name) + "\"=";
             if (const auto text = plainText(value)) {
                 out += lead + "\"" + escaped(*text) + "\"\n";

@@ -5,11 +5,13 @@
 
 #include "settings/registry_value.h"
 
+#include <list>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
-#include <vector>
 
 namespace tb {
 
@@ -22,19 +24,47 @@ std::u16string currentUserKeyPath(std::u16string_view path);
 // Key and value names compare as the registry compares them, without regard to case.
 bool sameRegistryName(std::u16string_view a, std::u16string_view b);
 
-struct HiveKey {
+// Both hold an index by the case-folded name beside the values in their order, so a file of
+// many values or keys (hand-edited or hostile) reads in linear time rather than in the square
+// of its size.
+class HiveKey {
+public:
+    using Value = std::pair<std::u16string, RegValue>;
+
+    HiveKey() = default;
+    explicit HiveKey(std::u16string keyPath) : path(std::move(keyPath)) {}
+    HiveKey(const HiveKey& other);
+    HiveKey& operator=(const HiveKey& other);
+    HiveKey(HiveKey&&) noexcept = default;
+    HiveKey& operator=(HiveKey&&) noexcept = default;
+
     std::u16string path; // full path, starting with its root: HKEY_CURRENT_USER\Software\...
-    std::vector<std::pair<std::u16string, RegValue>> values; // in the order they came
 
     const RegValue* find(std::u16string_view name) const;
     // Replaces the value of that name in place, or adds it at the end.
     void set(std::u16string_view name, RegValue value);
     bool erase(std::u16string_view name);
-    bool operator==(const HiveKey&) const = default;
+    // In the order they came.
+    const std::list<Value>& values() const { return values_; }
+    bool operator==(const HiveKey& other) const {
+        return path == other.path && values_ == other.values_;
+    }
+
+private:
+    void reindex();
+
+    std::list<Value> values_;
+    std::unordered_map<std::u16string, std::list<Value>::iterator> byName_;
 };
 
 class Hive {
 public:
+    Hive() = default;
+    Hive(const Hive& other);
+    Hive& operator=(const Hive& other);
+    Hive(Hive&&) noexcept = default;
+    Hive& operator=(Hive&&) noexcept = default;
+
     HiveKey* find(std::u16string_view path);
     const HiveKey* find(std::u16string_view path) const;
     // The key itself, or a key below it, is held.
@@ -43,11 +73,16 @@ public:
     HiveKey& create(std::u16string_view path);
     // The key and every key below it.
     void removeTree(std::u16string_view path);
-    const std::vector<HiveKey>& keys() const { return keys_; }
-    bool operator==(const Hive&) const = default;
+    // In the order they came.
+    const std::list<HiveKey>& keys() const { return keys_; }
+    bool operator==(const Hive& other) const { return keys_ == other.keys_; }
 
 private:
-    std::vector<HiveKey> keys_;
+    void reindex();
+
+    std::list<HiveKey> keys_;
+    // Ordered, so that the keys below a path are one run from the path and a backslash on.
+    std::map<std::u16string, std::list<HiveKey>::iterator> byPath_;
 };
 
 // A file that is not in the format; line counts from 1.

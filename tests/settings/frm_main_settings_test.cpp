@@ -64,7 +64,9 @@ struct Window {
 
 Hive settingsWith(std::vector<std::pair<std::u16string, RegValue>> values) {
     Hive hive;
-    hive.create(kKey).values = std::move(values);
+    HiveKey& key = hive.create(kKey);
+    for (auto& [name, value] : values)
+        key.set(name, std::move(value));
     return hive;
 }
 
@@ -106,7 +108,7 @@ TEST(SettingsLoad, FirstStartWritesTheFiveDefaultsInOrderAndGoesToTheTray) {
                                     "exists Source",
                                     "close",
                                 }));
-    EXPECT_EQ(w.key(), complete(500, 1000, 1, 1).keys()[0]);
+    EXPECT_EQ(w.key(), complete(500, 1000, 1, 1).keys().front());
     EXPECT_EQ(w.get("edtPoolInterval").text, u"500");
     EXPECT_EQ(w.form->UpdateTimer().interval(), 500u);
     EXPECT_FALSE(w.get("chkExternalAuth").checked) << "1000 is not 1";
@@ -124,7 +126,7 @@ TEST(SettingsLoad, APartialKeyKeepsItsValuesWhateverTheirType) {
                            {u"ShowBalloonHint", dwordValue(0)},
                            {u"Extra", stringValue(u"kept")}}));
     w.create();
-    EXPECT_EQ(w.key().values.size(), 6u);
+    EXPECT_EQ(w.key().values().size(), 6u);
     EXPECT_EQ(w.integer(u"ExternalAuth"), 1);
     EXPECT_EQ(w.integer(u"ShowBalloonHint"), 0);
     EXPECT_EQ(w.integer(u"PoolInterval"), 500);
@@ -142,7 +144,8 @@ TEST(SettingsLoad, OnlyOneChecksABox) {
         for (const char* box : {"chkExternalAuth", "chkStartMinimized", "chkShowBalloonHint"})
             EXPECT_EQ(w.get(box).checked, stored == 1) << box << " " << stored;
         EXPECT_EQ(w.fe.closeRequests, stored == 1 ? 1 : 0);
-        EXPECT_EQ(w.key(), complete(500, stored, stored, stored).keys()[0]) << "nothing written";
+        EXPECT_EQ(w.key(), complete(500, stored, stored, stored).keys().front())
+            << "nothing written";
     }
 }
 

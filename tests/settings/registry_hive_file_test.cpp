@@ -229,5 +229,69 @@ TEST(RegistryPaths, KeysAreFullPathsUnderTheCurrentUser) {
     EXPECT_FALSE(hive.exists(u"HKEY_CURRENT_USER\\Soft"));
 }
 
+TEST(Hive, NamesAreFoundWithoutRegardToCaseAndKeepTheirOrder) {
+    Hive hive;
+    HiveKey& key = hive.create(kKey);
+    key.set(u"PoolInterval", dwordValue(500));
+    key.set(u"Language", stringValue(u"en-US"));
+    key.set(u"POOLINTERVAL", dwordValue(250)); // the same value, replaced where it stands
+    ASSERT_NE(key.find(u"poolinterval"), nullptr);
+    EXPECT_EQ(*key.find(u"poolinterval"), dwordValue(250));
+    EXPECT_EQ(key.values().front().first, u"PoolInterval") << "the first spelling stays";
+    EXPECT_TRUE(key.erase(u"language"));
+    EXPECT_FALSE(key.erase(u"Language"));
+    key.set(u"Language", stringValue(u"de-DE")); // added again: now the last
+    EXPECT_EQ(key.values().back().first, u"Language");
+    EXPECT_EQ(key.values().size(), 2u);
+
+    hive.create(u"HKEY_CURRENT_USER\\Software\\Tune"); // shares the start of the name only
+    hive.create(u"HKEY_CURRENT_USER\\Software\\Tunebeacon\\Sub\\Deeper");
+    EXPECT_EQ(&hive.create(u"hkey_current_user\\SOFTWARE\\tunebeacon"), hive.find(kKey));
+    hive.removeTree(u"HKEY_CURRENT_USER\\software\\TUNEBEACON");
+    EXPECT_EQ(hive.find(kKey), nullptr);
+    EXPECT_FALSE(hive.exists(u"HKEY_CURRENT_USER\\Software\\Tunebeacon\\Sub"));
+    EXPECT_TRUE(hive.exists(u"HKEY_CURRENT_USER\\Software\\Tune"));
+    EXPECT_EQ(hive.keys().size(), 1u);
+}
+
+TEST(Hive, ACopyIsFoundAndChangedApartFromItsOriginal) {
+    // The settings are changed on a copy, which replaces the hive once it is stored.
+    Hive original;
+    original.create(kKey).set(u"Language", stringValue(u"en-US"));
+    Hive copy = original;
+    copy.find(kKey)->set(u"language", stringValue(u"fr-FR"));
+    copy.create(u"HKEY_CURRENT_USER\\Software\\Other");
+    EXPECT_EQ(*original.find(kKey)->find(u"Language"), stringValue(u"en-US"));
+    EXPECT_EQ(*copy.find(kKey)->find(u"Language"), stringValue(u"fr-FR"));
+    EXPECT_EQ(original.keys().size(), 1u);
+    original = copy;
+    copy.removeTree(kKey);
+    ASSERT_NE(original.find(kKey), nullptr);
+    EXPECT_EQ(*original.find(kKey)->find(u"LANGUAGE"), stringValue(u"fr-FR"));
+}
+
+TEST(RegFile, AFileOfManyValuesAndDeletionsReadsWhatItLeaves) {
+    // Every value set, then every other one deleted, in one key, with many keys beside it: a
+    // size that took minutes while names were looked up one by one.
+    std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\"
+                       "Tunebeacon]\n";
+    constexpr int kValues = 20000;
+    for (int i = 0; i < kValues; ++i)
+        text += "\"V" + std::to_string(i) + "\"=dword:00000001\n";
+    for (int i = 0; i < kValues; i += 2)
+        text += "\"v" + std::to_string(i) + "\"=-\n";
+    for (int i = 0; i < kValues; ++i)
+        text += "[HKEY_CURRENT_USER\\Software\\K" + std::to_string(i) + "]\n";
+    text += "[-HKEY_CURRENT_USER\\Software\\K1]\n";
+    const Hive hive = parseRegFile(text);
+    const HiveKey* key = hive.find(kKey);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->values().size(), static_cast<std::size_t>(kValues / 2));
+    EXPECT_EQ(key->find(u"V0"), nullptr);
+    EXPECT_NE(key->find(u"v1"), nullptr);
+    EXPECT_EQ(hive.keys().size(), static_cast<std::size_t>(kValues));
+    EXPECT_FALSE(hive.exists(u"HKEY_CURRENT_USER\\Software\\K1"));
+}
+
 } // namespace
 } // namespace tb
