@@ -10,20 +10,16 @@ namespace tb {
 namespace {
 
 using test::dataPath;
+using test::lineEndReadCases;
+using test::ProfileReadCase;
 using test::readBytes;
 using test::TempDir;
 using test::u16;
 using test::writeBytes;
 
-struct ReadCase {
-    const char* what;
-    const char* file;
-    std::u16string section, key, defaultValue, expected;
-};
-
 TEST(PrivateProfileRead, FollowsThePlatformRules) {
     const std::u16string cafe = u"Caf\u00e9 M\u00fcller \u2013 \u20ac5";
-    const ReadCase cases[] = {
+    std::vector<ProfileReadCase> cases = {
         {"blanks around the value", "rules.ini", u"Main", u"spaced", u"DEF", u"spaced value"},
         {"tabs around the value", "rules.ini", u"Main", u"tabbed", u"DEF", u"value with tab"},
         {"double quotes", "rules.ini", u"Main", u"dq", u"DEF", u"  double quoted  "},
@@ -64,16 +60,8 @@ TEST(PrivateProfileRead, FollowsThePlatformRules) {
         {"Windows-1252", "windows1252.ini", u"Sec", u"name", u"DEF", cafe},
         {"UTF-8 with byte-order mark", "utf8_bom.ini", u"Sec", u"name", u"DEF", cafe},
         {"UTF-8 without byte-order mark", "utf8.ini", u"Sec", u"name", u"DEF", cafe},
-        {"CR line ends, first key", "cr_only.ini", u"frmMain", u"tabSettings", u"DEF", u"Settings"},
-        {"CR line ends, later key", "cr_only.ini", u"frmMain", u"lblSong", u"DEF", u"Song"},
-        {"CR line ends, second section", "cr_only.ini", u"Misc", u"k", u"DEF", u"v"},
-        {"CR, then LF", "mixed_line_ends.ini", u"S", u"b", u"DEF", u"2"},
-        {"CR LF after LF", "mixed_line_ends.ini", u"S", u"d", u"DEF", u"4"},
-        {"LF, then CR", "mixed_line_ends.ini", u"S", u"e", u"DEF", u"5"},
-        {"CR, then CR LF", "mixed_line_ends.ini", u"S", u"f", u"DEF", u"6"},
-        {"a CR inside a line ends it", "mixed_line_ends.ini", u"T", u"k", u"DEF", u"a"},
-        {"the rest after a CR is a line", "mixed_line_ends.ini", u"T", u"b", u"DEF", u"DEF"},
     };
+    cases.insert(cases.end(), lineEndReadCases().begin(), lineEndReadCases().end());
     auto profile = makePlatformPrivateProfile();
     for (const auto& c : cases)
         EXPECT_EQ(profile->GetString(u16(dataPath(c.file)), c.section, c.key, c.defaultValue),

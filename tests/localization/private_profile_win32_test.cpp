@@ -11,6 +11,8 @@ namespace tb {
 namespace {
 
 using test::dataPath;
+using test::lineEndReadCases;
+using test::ProfileReadCase;
 using test::readBytes;
 using test::TempDir;
 using test::u16;
@@ -18,11 +20,7 @@ using test::writeBytes;
 
 TEST(Win32PrivateProfile, ReadsByWindowsRules) {
     const std::u16string cafe = u"Caf\u00e9 M\u00fcller \u2013 \u20ac5";
-    struct Case {
-        const char* what;
-        const char* file;
-        std::u16string section, key, defaultValue, expected;
-    } cases[] = {
+    std::vector<ProfileReadCase> cases = {
         {"blanks and quotes", "rules.ini", u"Main", u"dq_out", u"DEF", u"x"},
         {"empty value is no default", "rules.ini", u"Main", u"empty", u"DEF", u""},
         {"section and key in other case", "rules.ini", u"MIXEDcase", u"MixedCase", u"DEF", u"mc"},
@@ -39,16 +37,8 @@ TEST(Win32PrivateProfile, ReadsByWindowsRules) {
         // Without a mark, Windows reads the ANSI code page: why the build converts lang/.
         {"UTF-8 without byte-order mark", "utf8.ini", u"Sec", u"name", u"DEF",
          u"Caf\u00c3\u00a9 M\u00c3\u00bcller \u00e2\u20ac\u201c \u00e2\u201a\u00ac5"},
-        {"CR line ends, first key", "cr_only.ini", u"frmMain", u"tabSettings", u"DEF", u"Settings"},
-        {"CR line ends, later key", "cr_only.ini", u"frmMain", u"lblSong", u"DEF", u"Song"},
-        {"CR line ends, second section", "cr_only.ini", u"Misc", u"k", u"DEF", u"v"},
-        {"CR, then LF", "mixed_line_ends.ini", u"S", u"b", u"DEF", u"2"},
-        {"CR LF after LF", "mixed_line_ends.ini", u"S", u"d", u"DEF", u"4"},
-        {"LF, then CR", "mixed_line_ends.ini", u"S", u"e", u"DEF", u"5"},
-        {"CR, then CR LF", "mixed_line_ends.ini", u"S", u"f", u"DEF", u"6"},
-        {"a CR inside a line ends it", "mixed_line_ends.ini", u"T", u"k", u"DEF", u"a"},
-        {"the rest after a CR is a line", "mixed_line_ends.ini", u"T", u"b", u"DEF", u"DEF"},
     };
+    cases.insert(cases.end(), lineEndReadCases().begin(), lineEndReadCases().end());
     auto profile = makePlatformPrivateProfile();
     for (const auto& c : cases)
         EXPECT_EQ(profile->GetString(u16(dataPath(c.file)), c.section, c.key, c.defaultValue),

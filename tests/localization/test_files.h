@@ -14,6 +14,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tb::test {
 
@@ -33,6 +34,30 @@ inline void writeBytes(const std::filesystem::path& path, const std::string& byt
 
 inline std::u16string u16(const std::filesystem::path& path) {
     return fromUtf8(path.string());
+}
+
+// One read of a language file: the file in tests/data/localization, what is asked, and what
+// comes back.
+struct ProfileReadCase {
+    const char* what;
+    const char* file;
+    std::u16string section, key, defaultValue, expected;
+};
+
+// Line ends other than CR LF, which every reader of the files must take alike.
+inline const std::vector<ProfileReadCase>& lineEndReadCases() {
+    static const std::vector<ProfileReadCase> cases = {
+        {"CR line ends, first key", "cr_only.ini", u"frmMain", u"tabSettings", u"DEF", u"Settings"},
+        {"CR line ends, later key", "cr_only.ini", u"frmMain", u"lblSong", u"DEF", u"Song"},
+        {"CR line ends, second section", "cr_only.ini", u"Misc", u"k", u"DEF", u"v"},
+        {"CR, then LF", "mixed_line_ends.ini", u"S", u"b", u"DEF", u"2"},
+        {"CR LF after LF", "mixed_line_ends.ini", u"S", u"d", u"DEF", u"4"},
+        {"LF, then CR", "mixed_line_ends.ini", u"S", u"e", u"DEF", u"5"},
+        {"CR, then CR LF", "mixed_line_ends.ini", u"S", u"f", u"DEF", u"6"},
+        {"a CR inside a line ends it", "mixed_line_ends.ini", u"T", u"k", u"DEF", u"a"},
+        {"the rest after a CR is a line", "mixed_line_ends.ini", u"T", u"b", u"DEF", u"DEF"},
+    };
+    return cases;
 }
 
 class TempDir {
