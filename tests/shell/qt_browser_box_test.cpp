@@ -5,7 +5,7 @@
 #include "shell/main_form_design.h"
 #include "shell/qt/qt_embedded_browser.h"
 #include "shell/qt/qt_front_end.h"
-#include "support/offscreen_app.h"
+#include "support/offscreen_window.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,12 +25,8 @@ QLabel* captionLabel() {
 }
 
 TEST(QtBrowserBox, ShowsTheCaptionWordWrappedAndHidesWhenItIsEmpty) {
-    offscreenApp();
-    QtFrontEnd fe(offscreenApp(), false);
-    fe.initialize();
-    fe.setTitle(kApplicationTitle);
-    TfrmMain form(fe.platform(), false);
-    fe.attach(form);
+    OffscreenWindow window;
+    TfrmMain& form = *window.form;
 
     QLabel* label = captionLabel();
     ASSERT_NE(label, nullptr);
@@ -50,7 +46,6 @@ TEST(QtBrowserBox, ShowsTheCaptionWordWrappedAndHidesWhenItIsEmpty) {
 
     form.model().setCaption("WebBrowser1", u"");
     EXPECT_TRUE(label->isHidden());
-    fe.detach(); // as the program does, since the front end outlives the form
 }
 
 TEST(QtEmbeddedBrowser, SaysNoWithoutItsPanelOrWithoutAPlaceToShowIt) {

@@ -5,7 +5,7 @@
 #include "shell/qt/qt_dialogs.h"
 #include "shell/qt/qt_front_end.h"
 #include "support/form_access.h"
-#include "support/offscreen_app.h"
+#include "support/offscreen_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -116,12 +116,9 @@ QWidget* mainWindow() {
 }
 
 TEST(QtClosing, QuitAnsweredYesEndsTheLoopThoughOtherClosesAreRefused) {
-    offscreenApp();
-    QtFrontEnd fe(offscreenApp(), false);
-    fe.initialize();
-    fe.setTitle(kApplicationTitle);
-    TfrmMain form(fe.platform(), false);
-    fe.attach(form);
+    OffscreenWindow window;
+    QtFrontEnd& fe = window.fe;
+    TfrmMain& form = *window.form;
     TfrmMainAccess::setCloseTexts(form, u"On the tray", u"Running on tray", u"Quit?", u"Quit");
 
     QMenu* menu = trayMenu();

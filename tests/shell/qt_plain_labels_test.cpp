@@ -3,7 +3,7 @@
 #include "shell/frm_main.h"
 #include "shell/main_form_design.h"
 #include "shell/qt/qt_front_end.h"
-#include "support/offscreen_app.h"
+#include "support/offscreen_window.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,29 +21,19 @@ QList<QLabel*> windowLabels() {
 }
 
 TEST(QtLabels, EveryLabelOfTheWindowIsPlainText) {
-    offscreenApp();
-    QtFrontEnd fe(offscreenApp(), false);
-    fe.initialize();
-    fe.setTitle(kApplicationTitle);
     // Debug mode keeps every page, the DEBUG page's labels among them.
-    TfrmMain form(fe.platform(), true);
-    fe.attach(form);
+    OffscreenWindow window(true);
 
     const QList<QLabel*> labels = windowLabels();
     ASSERT_GT(labels.size(), 3);
     for (QLabel* label : labels)
         EXPECT_EQ(label->textFormat(), Qt::PlainText)
             << label->objectName().toStdString() << " \"" << label->text().toStdString() << '"';
-    fe.detach();
 }
 
 TEST(QtLabels, MarkupFromTheWebApiShowsLiterally) {
-    offscreenApp();
-    QtFrontEnd fe(offscreenApp(), false);
-    fe.initialize();
-    fe.setTitle(kApplicationTitle);
-    TfrmMain form(fe.platform(), false);
-    fe.attach(form);
+    OffscreenWindow window;
+    TfrmMain& form = *window.form;
 
     for (const char* name : {"lblSong", "lblArtists", "lblUsername"}) {
         SCOPED_TRACE(name);
@@ -65,7 +55,6 @@ TEST(QtLabels, MarkupFromTheWebApiShowsLiterally) {
             EXPECT_EQ(label->sizeHint(), literal.sizeHint());
         }
     }
-    fe.detach();
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "shell/frm_main.h"
 #include "shell/main_form_design.h"
 #include "shell/qt/qt_front_end.h"
-#include "support/offscreen_app.h"
+#include "support/offscreen_window.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,15 +25,7 @@ QWidget* widgetNamed(const char* name) {
 
 class QtSignInPanel : public ::testing::Test {
 protected:
-    QtSignInPanel() : fe_(offscreenApp(), false) {
-        fe_.initialize();
-        fe_.setTitle(kApplicationTitle);
-        form_ = std::make_unique<TfrmMain>(fe_.platform(), false);
-        fe_.attach(*form_);
-    }
-    ~QtSignInPanel() override { fe_.detach(); }
-
-    FormModel& model() { return form_->model(); }
+    FormModel& model() { return window_.form->model(); }
     // Whether the widget shows once its page is the one on the screen.
     bool shows(const char* name) {
         QWidget* w = widgetNamed(name);
@@ -48,8 +40,7 @@ protected:
         return nullptr;
     }
 
-    QtFrontEnd fe_;
-    std::unique_ptr<TfrmMain> form_;
+    OffscreenWindow window_;
 };
 
 TEST_F(QtSignInPanel, ControlsFollowTheModelAndGoWithThePanel) {

@@ -4,7 +4,7 @@
 #include "shell/main_form_design.h"
 #include "shell/qt/qt_dialogs.h"
 #include "shell/qt/qt_front_end.h"
-#include "support/offscreen_app.h"
+#include "support/offscreen_window.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -33,16 +33,9 @@ template <class T> T* windowChild(const char* name) {
 
 class QtWindowDesign : public ::testing::Test {
 protected:
-    QtWindowDesign() : fe_(offscreenApp(), false) {
-        fe_.initialize();
-        fe_.setTitle(kApplicationTitle);
-        form_.emplace(fe_.platform(), false);
-        fe_.attach(*form_);
-    }
-    ~QtWindowDesign() override { fe_.detach(); }
-
-    QtFrontEnd fe_;
-    std::optional<TfrmMain> form_;
+    OffscreenWindow window_;
+    QtFrontEnd& fe_ = window_.fe;
+    std::optional<TfrmMain>& form_ = window_.form;
 };
 
 TEST_F(QtWindowDesign, BoldHeadingsUseATrueBoldFaceAndFitTheirBoxes) {
