@@ -2,7 +2,7 @@
 
 #include "common/config_folder.h"
 #include "common/utf.h"
-#include "settings/atomic_replace.h"
+#include "common/atomic_replace.h"
 #include "settings/autostart_entry.h"
 
 #include <cerrno>
