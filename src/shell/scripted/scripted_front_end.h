@@ -55,7 +55,9 @@ public:
 class MemoryBroadcaster : public Broadcaster {
 public:
     void broadcast(const NowPlayingPayload& payload) override { sent.push_back(payload); }
+    bool reachesMessenger() const override { return messengerPresent; }
     std::vector<NowPlayingPayload> sent;
+    bool messengerPresent = true; // false: a system without a messenger, such as Linux
 };
 
 class RecordingUrlOpener : public UrlOpener {
