@@ -7,7 +7,7 @@
 namespace tb {
 
 struct OutputTexts {
-    std::u16string FormatLabel = u"Now Playing format: {0} artists, {1} title, {2} album";
+    std::u16string FormatLabel = u"Format: {0} artists, {1} title, {2} album";
     std::u16string Preview = u"Preview: %1";
     std::u16string FormatRefused =
         u"The format was not stored: it may have at most 64 characters, and braces only in "

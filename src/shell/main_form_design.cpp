@@ -117,10 +117,11 @@ std::vector<Component> mainFormDesign() {
     // The line's own format, and the files that streaming software shows. Their texts come
     // with the outputs' other texts from the language file.
     auto format = make("edtNowPlayingFormat", Kind::LabeledEdit, "tabSettings", 16, 230, 285, 21,
-                       u"Now Playing format: {0} artists, {1} title, {2} album");
+                       u"Format: {0} artists, {1} title, {2} album");
     format.tabOrder = 7;
     v.push_back(format);
-    v.push_back(make("lblFormatPreview", Kind::Label, "tabSettings", 16, 255, 285, 13));
+    v.push_back(make("lblFormatPreview", Kind::Label, "tabSettings", 16, 255, 285, 13,
+                     u"Preview: Nina Simone - Feeling Good"));
     auto fileRow = [&](std::string label, std::string edit, std::string button, int top,
                        std::u16string caption, int tabOrder) {
         v.push_back(make(std::move(label), Kind::Label, "tabSettings", 16, top + 4, 72, 13,
