@@ -236,7 +236,13 @@ TEST(TextFileOutput, AReaderNeverSeesHalfAFileWhileTracksChange) {
     std::atomic<int> reads = 0, torn = 0;
     std::thread reader([&] {
         while (!done) {
-            const std::string seen = contentsOf(file);
+            // On Windows an open at the instant of the rename may be refused; the reader tries
+            // again, as streaming software does. What it opens must be whole.
+            std::ifstream in(file, std::ios::binary);
+            if (!in)
+                continue;
+            const std::string seen((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
             ++reads;
             if (seen != textA && seen != textB)
                 ++torn;
