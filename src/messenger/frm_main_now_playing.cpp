@@ -25,6 +25,10 @@ void TfrmMain::SetMSNPSMEx(const std::u16string& Mode, const std::u16string& Par
 }
 
 void TfrmMain::DeliverLine(const NowPlayingLine& line) {
+    // After the clear at the end (the session's end leaves the loop running a moment), a poll
+    // that still comes in sets nothing again.
+    if (lineEnded_)
+        return;
     lastLine_ = line;
     lineOutputs_.deliver(line);
     ShowFormatPreview();

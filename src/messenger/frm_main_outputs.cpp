@@ -56,6 +56,7 @@ void TfrmMain::StoreOutputSetting(const char16_t* name, const std::u16string& va
 
 void TfrmMain::edtNowPlayingFormatExit() {
     const std::u16string typed = model_.get("edtNowPlayingFormat").text;
+    const std::u16string before = nowPlayingFormat_;
     // An emptied field goes back to the usual format.
     if (typed.empty()) {
         {
@@ -71,7 +72,11 @@ void TfrmMain::edtNowPlayingFormatExit() {
         nowPlayingFormat_ = typed;
     }
     nowPlayingFile_.setFormat(nowPlayingFormat_);
-    ShowFormatPreview();
+    // What plays is shown in the new format at once, not only from the next change on.
+    if (nowPlayingFormat_ != before && lastLine_.shown)
+        DeliverLine(lastLine_);
+    else
+        ShowFormatPreview();
 }
 
 void TfrmMain::edtNowPlayingFileExit() {

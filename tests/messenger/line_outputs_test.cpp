@@ -119,6 +119,7 @@ TEST_F(LineOutputs, AFormatWithTheAlbumGoesToTheMessengerAndTheFile) {
     EXPECT_TRUE(h->form->raise("edtNowPlayingFormat", UiEvent::Exit));
     EXPECT_EQ(stored(u"NowPlayingFormat"), u"{0}: {1}");
     EXPECT_EQ(contentsOf(textFile), "Nina Simone,Trio: Sinnerman");
+    EXPECT_EQ(sent().back(), music(u"Nina Simone,Trio", u"Sinnerman", u"", u"{0}: {1}"));
     player().report(track(true, u"Be My Husband"));
     EXPECT_EQ(sent().back(), music(u"Nina Simone,Trio", u"Be My Husband", u"", u"{0}: {1}"));
 }
@@ -157,8 +158,10 @@ TEST_F(LineOutputs, TheEndClearsTheLineTheProgramSetOnceAndEmptiesTheFile) {
     ASSERT_EQ(sent().size(), before + 1);
     EXPECT_EQ(sent().back(), music(u"", u"", u"", u"{0} - {1}", true));
     EXPECT_EQ(contentsOf(textFile), "");
-    h->form->ClearLineAtEnd(); // the session's end after Quit: nothing more
+    h->form->ClearLineAtEnd();                      // the session's end after Quit: nothing more
+    player().report(track(true, u"Be My Husband")); // nor from a report still on its way
     EXPECT_EQ(sent().size(), before + 1);
+    EXPECT_EQ(contentsOf(textFile), "");
 }
 
 TEST_F(LineOutputs, NothingIsSentAtTheEndWhenTheLineIsAlreadyClear) {
