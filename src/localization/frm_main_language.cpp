@@ -20,6 +20,7 @@ constexpr char16_t kFormSection[] = u"frmMain";
 constexpr char16_t kMiscSection[] = u"Misc";
 constexpr char16_t kTraySection[] = u"TrayMenu";
 constexpr char16_t kSignInSection[] = u"SignIn";
+constexpr char16_t kOutputSection[] = u"NowPlayingOutput";
 
 TextRole textRole(Kind kind) {
     switch (kind) {
@@ -106,6 +107,12 @@ void TfrmMain::SetLanguage(const std::u16string& languageFile) {
     });
     ShowAuthPageNote();
     ShowSignInPanel();
+
+    outputTexts_ = OutputTexts{};
+    forEachOutputText(outputTexts_, [&](const char16_t* key, std::u16string& text) {
+        text = profile.GetString(file, kOutputSection, key, text);
+    });
+    ShowOutputTexts();
 }
 
 void TfrmMain::cbxLanguagesCloseUp() {

@@ -25,6 +25,13 @@ bool takesLanguageText(TextRole role, std::string_view name) {
                                                  "btnUseLocalPlayer", "chkLocalPlayer"};
     if (std::find(std::begin(kSignInPanel), std::end(kSignInPanel), name) != std::end(kSignInPanel))
         return false;
+    // So do the outputs' texts, from section "NowPlayingOutput"; the choosers' "..." is no text.
+    constexpr std::string_view kOutputs[] = {
+        "edtNowPlayingFormat", "lblFormatPreview",        "lblNowPlayingFile",
+        "edtNowPlayingFile",   "btnChooseNowPlayingFile", "lblCoverFile",
+        "edtCoverFile",        "btnChooseCoverFile",      "lblOutputNote"};
+    if (std::find(std::begin(kOutputs), std::end(kOutputs), name) != std::end(kOutputs))
+        return false;
     return role == TextRole::Caption || isTranslatedLabel(role, name);
 }
 

@@ -10,6 +10,7 @@ namespace {
 class NoMessengerBroadcaster : public Broadcaster {
 public:
     void broadcast(const NowPlayingPayload&) override {}
+    bool reachesMessenger() const override { return false; }
 };
 } // namespace
 

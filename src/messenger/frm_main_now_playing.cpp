@@ -1,20 +1,67 @@
 #include "messenger/broadcaster.h"
+#include "messenger/now_playing_format.h"
 #include "messenger/now_playing_payload.h"
 #include "shell/frm_main.h"
+
+#include <stdexcept>
 
 namespace tb {
 
 void TfrmMain::SetMSNPSM(const std::u16string& Artista, const std::u16string& Album,
                          const std::u16string& Titulo, bool clear) {
-    // The message carries the title before the album, whatever the parameter order says.
-    platform_.broadcaster->broadcast(
-        buildNowPlayingPayload(nowPlayingText(u"Music", !clear, Artista, Titulo, Album)));
+    // The message carries the title before the album, whatever the parameter order says. A
+    // line too long for the block is shortened rather than sent blank.
+    const auto fitted = fitNowPlayingArguments(!clear, {Artista, Titulo, Album}, nowPlayingFormat_);
+    platform_.broadcaster->broadcast(buildNowPlayingPayload(nowPlayingText(
+        u"Music", !clear, fitted.arg0, fitted.arg1, fitted.arg2, nowPlayingFormat_)));
+    lineSetByProgram_ = !clear;
 }
 
 void TfrmMain::SetMSNPSMEx(const std::u16string& Mode, const std::u16string& Param1,
                            const std::u16string& Param2, const std::u16string& Param3) {
     platform_.broadcaster->broadcast(
         buildNowPlayingPayload(nowPlayingText(Mode, true, Param1, Param2, Param3)));
+    lineSetByProgram_ = true;
+}
+
+void TfrmMain::DeliverLine(const NowPlayingLine& line) {
+    // After the clear at the end (the session's end leaves the loop running a moment), a poll
+    // that still comes in sets nothing again.
+    if (lineEnded_)
+        return;
+    lastLine_ = line;
+    lineOutputs_.deliver(line);
+    ShowFormatPreview();
+}
+
+void TfrmMain::SendLineToMessenger(const NowPlayingLine& line) {
+    if (!line.shown) {
+        SetMSNPSM(u"", u"", u"", true);
+        return;
+    }
+    // The album is looked up for a format that shows it; otherwise it stays out of the message.
+    SetMSNPSM(line.artists, formatNamesAlbum(nowPlayingFormat_) ? line.album : u"", line.title,
+              false);
+}
+
+void TfrmMain::ClearMessengerAtEnd() {
+    if (lineSetByProgram_)
+        SetMSNPSM(u"", u"", u"", true);
+}
+
+void TfrmMain::ClearLineAtEnd() {
+    if (lineEnded_)
+        return;
+    lineEnded_ = true;
+    lineOutputs_.end();
+}
+
+std::string TfrmMain::FetchCover(const std::u16string& url) const {
+    if (url.rfind(u"file:", 0) == 0)
+        return readPictureFile(url, PictureClient::kSizeLimit);
+    // Everything else goes through the picture client, which takes https: only, with its
+    // limits of time and size.
+    return IdHTTP1.get(url);
 }
 
 } // namespace tb

@@ -58,6 +58,7 @@ void TfrmMain::LoadSettings() {
         }
     }
     model_.setChecked("chkLocalPlayer", localSourceAtStart_);
+    LoadOutputSettings();
 }
 
 void TfrmMain::edtPoolIntervalExit() {

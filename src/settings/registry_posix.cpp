@@ -1,8 +1,8 @@
 #include "settings/registry_posix.h"
 
+#include "common/atomic_replace.h"
 #include "common/config_folder.h"
 #include "common/utf.h"
-#include "settings/atomic_replace.h"
 #include "settings/autostart_entry.h"
 
 #include <cerrno>

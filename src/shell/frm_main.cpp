@@ -23,7 +23,16 @@ TfrmMain::TfrmMain(const Platform& platform, bool debugMode)
                                                platform_.spotify->webApiBase,
                                                platform_.spotify->timeouts)),
       IdHTTP1(platform_.http), clientId_(platform_.spotify->clientId),
+      messengerLine_([this](const NowPlayingLine& line) { SendLineToMessenger(line); },
+                     [this] { ClearMessengerAtEnd(); }),
+      nowPlayingFile_([this](const auto& path, const auto& why) { OutputProblem(path, why); }),
+      coverFile_([this](const std::u16string& url) { return FetchCover(url); },
+                 [this](const auto& path, const auto& why) { OutputProblem(path, why); },
+                 [this](std::u16string line) { DebugLine(std::move(line)); }),
       NowPlayingText(u"Now Playing") {
+    lineOutputs_.add(messengerLine_);
+    lineOutputs_.add(nowPlayingFile_);
+    lineOutputs_.add(coverFile_);
     if (platform_.secrets)
         secrets_ = std::make_unique<SecretKeeper>(platform_.secrets, *platform_.ui);
     CreateTrayIcon();
@@ -90,6 +99,11 @@ bool TfrmMain::raise(std::string_view component, UiEvent event) {
         {"chkExternalAuth", UiEvent::Exit, &TfrmMain::chkExternalAuthExit},
         {"chkStartMinimized", UiEvent::Exit, &TfrmMain::chkStartMinimizedExit},
         {"chkShowBalloonHint", UiEvent::Exit, &TfrmMain::chkShowBalloonHintExit},
+        {"edtNowPlayingFormat", UiEvent::Exit, &TfrmMain::edtNowPlayingFormatExit},
+        {"edtNowPlayingFile", UiEvent::Exit, &TfrmMain::edtNowPlayingFileExit},
+        {"edtCoverFile", UiEvent::Exit, &TfrmMain::edtCoverFileExit},
+        {"btnChooseNowPlayingFile", UiEvent::Click, &TfrmMain::btnChooseNowPlayingFileClick},
+        {"btnChooseCoverFile", UiEvent::Click, &TfrmMain::btnChooseCoverFileClick},
         {"cbxLanguages", UiEvent::CloseUp, &TfrmMain::cbxLanguagesCloseUp},
         {"cbxLanguages", UiEvent::Exit, &TfrmMain::cbxLanguagesExit},
         {"btnDumpLanguage", UiEvent::Click, &TfrmMain::btnDumpLanguageClick},

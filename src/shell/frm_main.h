@@ -3,6 +3,8 @@
 #pragma once
 
 #include "common/ui_thread.h"
+#include "messenger/file_outputs.h"
+#include "messenger/output_texts.h"
 #include "shell/form_model.h"
 #include "shell/platform.h"
 #include "spotify/picture_client.h"
@@ -64,6 +66,12 @@ public:
                    const std::u16string& Titulo, bool clear);
     void SetMSNPSMEx(const std::u16string& Mode, const std::u16string& Param1,
                      const std::u16string& Param2, const std::u16string& Param3);
+    // The program ends (Quit answered Yes, the session's end, a signal to end): the line that
+    // the program set is cleared at once, and the text file emptied. Runs once; later calls
+    // do nothing.
+    void ClearLineAtEnd();
+    // Whether the line also goes to a text file for streaming software.
+    bool NowPlayingFileWritten() const { return nowPlayingFile_.active(); }
 
     // Debug page tools.
     void btnStartTimerClick();
@@ -94,6 +102,12 @@ public:
     void chkExternalAuthExit();
     void chkStartMinimizedExit();
     void chkShowBalloonHintExit();
+    // Settings page: the line's own format and the files for streaming software.
+    void edtNowPlayingFormatExit();
+    void edtNowPlayingFileExit();
+    void edtCoverFileExit();
+    void btnChooseNowPlayingFileClick();
+    void btnChooseCoverFileClick();
 
     // Tray icon and closing. FormCloseQuery answers every close request: true when the
     // window may close, which ends the program.
@@ -192,7 +206,23 @@ private:
     // The Now Playing group, the labels and the messenger line for a track, as a poll shows it.
     // `playing` is the text the source gave ("true" while it plays).
     void ShowSong(const std::u16string& playing, const std::u16string& title,
-                  const std::vector<std::u16string>& artistNames);
+                  const std::vector<std::u16string>& artistNames, const std::u16string& album = {},
+                  const std::u16string& coverUrl = {});
+    // The one way of what plays to every output: the messenger's line, the text file, the
+    // cover.
+    void DeliverLine(const NowPlayingLine& line);
+    // The outputs' settings, read at the end of the settings load.
+    void LoadOutputSettings();
+    // The outputs' texts in the current language, on the Settings and Profile pages.
+    void ShowOutputTexts();
+    void ShowFormatPreview();
+    // The Profile page says where the line goes when it goes nowhere but the window.
+    void ShowOutputNote();
+    void OutputProblem(const std::u16string& path, const std::u16string& why);
+    void StoreOutputSetting(const char16_t* name, const std::u16string& value);
+    void SendLineToMessenger(const NowPlayingLine& line);
+    void ClearMessengerAtEnd();
+    std::string FetchCover(const std::u16string& url) const;
     std::shared_ptr<AuthorizationSettings> NewAuthSettings(int redirectPort) const;
     // Hands the settings to the renewals and to the redirect handler, whose state they carry.
     void UseAuthSettings(std::shared_ptr<const AuthorizationSettings> settings);
@@ -242,6 +272,17 @@ private:
     bool localSourceAtStart_ = false; // as the settings load found it
     std::unique_ptr<LocalPlayer> localPlayer_;
     bool localLineCleared_ = true; // the player's last state cleared the line
+
+    // The line's outputs, in this order: the messenger, the text file, the cover.
+    LineDispatcher lineOutputs_;
+    CallbackOutput messengerLine_;
+    TextFileOutput nowPlayingFile_;
+    CoverOutput coverFile_;
+    std::u16string nowPlayingFormat_{kDefaultNowPlayingFormat};
+    NowPlayingLine lastLine_;
+    bool lineSetByProgram_ = false; // the messenger shows a line this program sent
+    bool lineEnded_ = false;
+    OutputTexts outputTexts_;
 
     // The language name the settings load read, for the language step after it.
     std::u16string languageAtStart_;

@@ -52,8 +52,12 @@ void TfrmMain::RemoveTrayIcon() {
 }
 
 bool TfrmMain::FormCloseQuery() {
-    if (WillClose)
-        return platform_.dialogs->askYesNo(CloseMsgBoxText, CloseMsgBoxTitle);
+    if (WillClose) {
+        if (!platform_.dialogs->askYesNo(CloseMsgBoxText, CloseMsgBoxTitle))
+            return false;
+        ClearLineAtEnd();
+        return true;
+    }
 
     platform_.window->hide();
     Tray& tray = *platform_.tray;

@@ -83,6 +83,13 @@ std::vector<Component> mainFormDesign() {
     v.push_back(make("GroupBox1", Kind::GroupBox, "tabProfile", 114, 32, 177, 76, u"Now Playing"));
     v.push_back(make("lblSong", Kind::Label, "GroupBox1", 6, 24, 0, 0, u"No Song"));
     v.push_back(make("lblArtists", Kind::Label, "GroupBox1", 6, 43, 0, 0, u"No Artist"));
+    // Where a system without a messenger has the line, while no file is written either.
+    auto outputNote = make("lblOutputNote", Kind::Label, "tabProfile", 3, 116, 288, 40,
+                           u"The line is shown here only: no messenger takes it on this system. "
+                           u"Settings can write it to a file.");
+    outputNote.wordWrap = true;
+    outputNote.visible = false;
+    v.push_back(outputNote);
 
     page("tabSettings", u"Settings");
     v.push_back(make("lblLanguage", Kind::Label, "tabSettings", 16, 144, 0, 0, u"Language"));
@@ -107,6 +114,29 @@ std::vector<Component> mainFormDesign() {
     v.push_back(languages);
     // Where the Now Playing line comes from; takes effect at once.
     check("chkLocalPlayer", 192, u"Use the Spotify program on this computer", 6, false);
+    // The line's own format, and the files that streaming software shows. Their texts come
+    // with the outputs' other texts from the language file.
+    auto format = make("edtNowPlayingFormat", Kind::LabeledEdit, "tabSettings", 16, 230, 285, 21,
+                       u"Format: {0} artists, {1} title, {2} album");
+    format.tabOrder = 7;
+    v.push_back(format);
+    v.push_back(make("lblFormatPreview", Kind::Label, "tabSettings", 16, 255, 285, 13,
+                     u"Preview: Nina Simone - Feeling Good"));
+    auto fileRow = [&](std::string label, std::string edit, std::string button, int top,
+                       std::u16string caption, int tabOrder) {
+        v.push_back(make(std::move(label), Kind::Label, "tabSettings", 16, top + 4, 72, 13,
+                         std::move(caption)));
+        auto field = make(std::move(edit), Kind::LabeledEdit, "tabSettings", 90, top, 180, 21);
+        field.tabOrder = tabOrder;
+        v.push_back(field);
+        auto choose =
+            make(std::move(button), Kind::Button, "tabSettings", 274, top - 1, 27, 23, u"...");
+        choose.tabOrder = tabOrder + 1;
+        v.push_back(choose);
+    };
+    fileRow("lblNowPlayingFile", "edtNowPlayingFile", "btnChooseNowPlayingFile", 276, u"Text file:",
+            8);
+    fileRow("lblCoverFile", "edtCoverFile", "btnChooseCoverFile", 303, u"Cover file:", 10);
 
     page("tabAbout", u"About");
     auto logo = make("imgAbout", Kind::Image, "tabAbout", 3, 3, 126, 126);

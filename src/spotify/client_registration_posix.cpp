@@ -1,6 +1,6 @@
 #include "spotify/client_registration.h"
 
-#include "settings/atomic_replace.h"
+#include "common/atomic_replace.h"
 
 #include <sys/stat.h>
 

@@ -90,7 +90,8 @@ void TfrmMain::LocalPlayerChanged(const LocalPlayerState& state) {
         return;
     }
     localLineCleared_ = false;
-    ShowSong(state.playing ? u"true" : u"false", state.title, state.artists);
+    ShowSong(state.playing ? u"true" : u"false", state.title, state.artists, state.album,
+             state.artUrl);
 }
 
 } // namespace tb

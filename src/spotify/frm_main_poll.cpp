@@ -1,5 +1,6 @@
 #include "common/utf.h"
 #include "shell/frm_main.h"
+#include "spotify/album_of_item.h"
 #include "spotify/json_reading.h"
 #include "spotify/retry_after.h"
 
@@ -105,7 +106,8 @@ void TfrmMain::UpdateCurrentSong() {
             const JsonValue list = item["artists"];
             for (std::size_t i = 0, n = list.size(); i < n; ++i)
                 artists.push_back(list.at(i)["name"].text());
-            ShowSong(playing, title, artists);
+            const AlbumOfItem album = albumOfItem(item);
+            ShowSong(playing, title, artists, album.name, album.pictureUrl);
         } else if (status == 429) {
             // A rate limit says nothing about what plays: the window and the messenger keep it.
             DebugLine(u"Response Code :429");
@@ -142,7 +144,8 @@ bool TfrmMain::SessionCannotBeMended() const {
 }
 
 void TfrmMain::ShowSong(const std::u16string& playing, const std::u16string& title,
-                        const std::vector<std::u16string>& artistNames) {
+                        const std::vector<std::u16string>& artistNames, const std::u16string& album,
+                        const std::u16string& coverUrl) {
     std::u16string artists;
     for (const auto& name : artistNames)
         artists += name + u",";
@@ -156,14 +159,19 @@ void TfrmMain::ShowSong(const std::u16string& playing, const std::u16string& tit
                       NowPlayingText + (playing == u"true" ? kPlayingMark : kStoppedMark));
     model_.setCaption("lblSong", title);
     model_.setCaption("lblArtists", artistsShown);
-    SetMSNPSM(artistsShown, u"", title, false);
+    DeliverLine({.shown = true,
+                 .playing = playing == u"true",
+                 .artists = artistsShown,
+                 .title = title,
+                 .album = album,
+                 .coverUrl = coverUrl});
 }
 
 void TfrmMain::ShowNoSong() {
     model_.setCaption("lblSong", u"No Song");
     model_.setCaption("lblArtists", u"No Artist");
     model_.setCaption("GroupBox1", NowPlayingText + kStoppedMark);
-    SetMSNPSM(u"", u"", u"", true);
+    DeliverLine({});
 }
 
 void TfrmMain::HoldPollBack(std::chrono::milliseconds wait) {

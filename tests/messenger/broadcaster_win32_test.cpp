@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -20,11 +21,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The top-level ones, and the message-only ones after them.
 std::vector<HWND> messengerWindows() {
     std::vector<HWND> windows;
-    HWND window = nullptr;
-    while ((window = FindWindowExW(nullptr, window, L"MsnMsgrUIManager", nullptr)) != nullptr)
-        windows.push_back(window);
+    for (HWND parent : {HWND(nullptr), HWND_MESSAGE}) {
+        HWND window = nullptr;
+        while ((window = FindWindowExW(parent, window, L"MsnMsgrUIManager", nullptr)) != nullptr)
+            windows.push_back(window);
+    }
     return windows;
 }
 
@@ -40,9 +44,12 @@ std::string hex(const NowPlayingPayload& payload) {
 
 class Receiver {
 public:
-    explicit Receiver(std::filesystem::path record) : record_(std::move(record)) {
+    explicit Receiver(std::filesystem::path record, bool messageOnly = false)
+        : record_(std::move(record)) {
         std::wstring command = L"\"" + std::filesystem::path(TUNEBEACON_RECEIVER_EXE).wstring() +
-                               L"\" \"" + record_.wstring() + L"\"";
+                               L"\" \"" + record_.wstring() + L"\"" +
+                               (messageOnly ? L" --message-only" : L"");
+        const std::size_t windows = messageOnly ? 3 : 2;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -50,7 +57,7 @@ public:
             throw std::runtime_error("the receiver does not start: " +
                                      std::to_string(GetLastError()));
         const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (messengerWindows().size() < 2) {
+        while (messengerWindows().size() < windows) {
             if (std::chrono::steady_clock::now() > deadline)
                 throw std::runtime_error("the receiver's windows did not appear");
             std::this_thread::sleep_for(20ms);
@@ -115,6 +122,25 @@ TEST(MessengerWindowBroadcaster, EveryWindowGetsEveryPayloadOnceByteForByte) {
         std::stable_sort(seen.begin(), seen.end(),
                          [](const std::string& a, const std::string& b) { return a[0] < b[0]; });
         EXPECT_EQ(seen, expected);
+    }
+    std::filesystem::remove(record);
+}
+
+TEST(MessengerWindowBroadcaster, MessageOnlyReceiversGetThePayloadAfterTheTopLevelOnes) {
+    const auto record = freshRecordFile();
+    auto broadcaster = makePlatformBroadcaster();
+    const auto payload =
+        buildNowPlayingPayload(nowPlayingText(u"Music", true, u"Artist", u"Title", u""));
+    {
+        Receiver receiver(record, true);
+        broadcaster->broadcast(payload);
+        std::vector<std::string> seen = receiver.lines();
+        ASSERT_EQ(seen.size(), 3u);
+        // The message-only window is served last, once.
+        EXPECT_EQ(seen[2], "3 1351 256 " + hex(payload));
+        std::sort(seen.begin(), seen.end());
+        for (int window = 1; window <= 3; ++window)
+            EXPECT_EQ(seen[window - 1], std::to_string(window) + " 1351 256 " + hex(payload));
     }
     std::filesystem::remove(record);
 }

@@ -78,11 +78,15 @@ TEST_F(ManualTools, ExPutsTheSecondFieldInArgumentOne) {
     EXPECT_EQ(dialogs.shown.back().text, u"Done");
 }
 
-TEST_F(ManualTools, TooLongMessageStillGoesOutAsZerosAndSaysDone) {
-    dialogs.inputAnswers.push_back(std::u16string(100, u'x'));
+TEST_F(ManualTools, TooLongCustomMessageIsShortenedWhileExStillSendsZeros) {
+    // 100 units of title alone: the title keeps 85 of them and gains the ellipsis.
+    dialogs.inputAnswers.push_back(u"A;alb;" + std::u16string(100, u'x'));
     h.form->btnCustomNPClick();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], NowPlayingPayload{});
+    dialogs.inputAnswers.push_back(u"Music;" + std::u16string(100, u'x') + u";y");
+    h.form->Button1Click();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], music(u"A", u"", std::u16string(84, u'x') + u"\u2026"));
+    EXPECT_EQ(sent[1], NowPlayingPayload{});
     EXPECT_EQ(dialogs.shown.back().text, u"Done");
 }
 

@@ -1,4 +1,6 @@
+#include "common/utf.h"
 #include "messenger/broadcaster_record.h"
+#include "messenger/now_playing_format.h"
 #include "messenger/now_playing_payload.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +78,83 @@ TEST(NowPlayingPayload, ArgumentsGoInUnchanged) {
 TEST(NowPlayingPayload, ExWithMusicEqualsTheMusicMessage) {
     const auto ex = buildNowPlayingPayload(nowPlayingText(u"Music", true, u"Art", u"Song", u"Alb"));
     EXPECT_EQ(ex, musicPayload(u"Art", u"Alb", u"Song", false));
+}
+
+struct FitCase {
+    const char* what;
+    std::u16string artists, title, album;
+    std::u16string wantArtists, wantTitle, wantAlbum;
+};
+
+std::u16string xs(std::size_t n, char16_t c = u'x') {
+    return std::u16string(n, c);
+}
+
+TEST(NowPlayingFit, ShortensTheLongerArgumentWithAnEllipsisUntilTheTextFits) {
+    constexpr char16_t kClef[] = u"\U0001D11E"; // two code units
+    const FitCase cases[] = {
+        {"86 units fit unchanged", xs(40), xs(40), xs(6), xs(40), xs(40), xs(6)},
+        {"87 units: the album goes first", xs(40), xs(40), xs(7), xs(40), xs(40), u""},
+        {"87 units without album: the longer loses two for its ellipsis", xs(40), xs(47), u"",
+         xs(40), xs(45) + u"\u2026", u""},
+        {"a surrogate pair on the cut goes whole", u"a", xs(84) + kClef, u"", u"a",
+         xs(84) + u"\u2026", u""},
+        {"one argument empty", u"", xs(100), u"", u"", xs(85) + u"\u2026", u""},
+        {"both long: each keeps half", xs(100, u'a'), xs(100, u'b'), u"z", xs(42, u'a') + u"\u2026",
+         xs(42, u'b') + u"\u2026", u""},
+        {"equal lengths: the title gives way", xs(43), xs(44), u"", xs(43), xs(42) + u"\u2026",
+         u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto fitted = fitNowPlayingArguments(true, {c.artists, c.title, c.album});
+        EXPECT_EQ(fitted, (NowPlayingArguments{c.wantArtists, c.wantTitle, c.wantAlbum}));
+        const auto text = nowPlayingText(u"Music", true, fitted.arg0, fitted.arg1, fitted.arg2);
+        EXPECT_LE(text.size(), 127u);
+        EXPECT_FALSE(zeroFrom(buildNowPlayingPayload(text), 0));
+    }
+}
+
+TEST(NowPlayingFit, AnOwnFormatLeavesTheArgumentsLessRoom) {
+    const std::u16string format = u"{0} \u2013 {1} ({2})"; // six units longer than "{0} - {1}"
+    EXPECT_EQ(fitNowPlayingArguments(true, {xs(40), xs(40), u""}, format).arg1, xs(40));
+    const auto fitted = fitNowPlayingArguments(true, {xs(40), xs(41), u"alb"}, format);
+    EXPECT_EQ(fitted, (NowPlayingArguments{xs(40), xs(39) + u"\u2026", u""}));
+    EXPECT_EQ(nowPlayingText(u"Music", true, fitted.arg0, fitted.arg1, u"", format).size(), 127u);
+}
+
+struct FormatCase {
+    std::u16string format;
+    bool valid;
+    bool namesAlbum;
+    std::u16string applied; // to "A", "T", "L"
+};
+
+TEST(NowPlayingFormat, TakesOnlyTheThreePlaceholdersAndAtMost64Units) {
+    const FormatCase cases[] = {
+        {u"{0} - {1}", true, false, u"A - T"},
+        {u"\u266B {1} by {0} from {2}", true, true, u"\u266B T by A from L"},
+        {u"{1}{1}{0}", true, false, u"TTA"},
+        {u"no placeholder", true, false, u"no placeholder"},
+        {u"{3}", false, false, u""},
+        {u"{0", false, false, u""},
+        {u"{0}}", false, false, u""},
+        {u"{{0}", false, false, u""},
+        {u"{}", false, false, u""},
+        {u"{ 0}", false, false, u""},
+        {xs(64), true, false, xs(64)},
+        {xs(65), false, false, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toUtf8(c.format));
+        EXPECT_EQ(validNowPlayingFormat(c.format), c.valid);
+        if (!c.valid)
+            continue;
+        EXPECT_EQ(formatNamesAlbum(c.format), c.namesAlbum);
+        EXPECT_EQ(applyNowPlayingFormat(c.format, u"A", u"T", u"L"), c.applied);
+    }
+    // Braces in what is filled in are the track's own.
+    EXPECT_EQ(applyNowPlayingFormat(u"{0}", u"{1}", u"T", u""), u"{1}");
 }
 
 TEST(RecordingBroadcaster, LineHoldsIdSizeAndLowercaseHex) {

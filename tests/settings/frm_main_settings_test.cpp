@@ -106,6 +106,10 @@ TEST(SettingsLoad, FirstStartWritesTheFiveDefaultsInOrderAndGoesToTheTray) {
                                     "readint StartMinimized",
                                     // the source of what plays: only read, never written here
                                     "exists Source",
+                                    // Strings the user sets, none at a first start.
+                                    "exists NowPlayingFormat",
+                                    "exists NowPlayingFile",
+                                    "exists CoverFile",
                                     "close",
                                 }));
     EXPECT_EQ(w.key(), complete(500, 1000, 1, 1).keys().front());

@@ -159,7 +159,7 @@ TEST(FormModel, RemovingAPageTakesItsChildrenAndKeepsTheActivePage) {
     m.remove("tabProfile");
     EXPECT_FALSE(m.contains("lblSong"));
     EXPECT_FALSE(m.contains("GroupBox1"));
-    EXPECT_EQ(removed.size(), 6u);
+    EXPECT_EQ(removed.size(), 7u); // the page, its picture, name, note, group and labels
     EXPECT_EQ(m.pages()[static_cast<size_t>(m.activePage())], "tabAbout");
 }
 

@@ -177,6 +177,7 @@ public:
         pictures();
         languageList();
         closing();
+        sessionEnd();
         quit();
     }
 
@@ -578,8 +579,8 @@ private:
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"MsnMsgrUIManager";
         RegisterClassExW(&wc);
-        HWND messenger = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                         nullptr, wc.hInstance, nullptr);
+        messenger_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                     nullptr, wc.hInstance, nullptr);
         model_.setActivePage(4);
         pump(&window_);
 
@@ -618,7 +619,18 @@ private:
                             text.find(u"Some Title") != std::u16string::npos);
             }
         }
-        DestroyWindow(messenger);
+    }
+
+    void sessionEnd() {
+        SCOPED_TRACE("the end of the session clears the line the program set, once");
+        received.clear();
+        for (int i = 0; i < 2; ++i)
+            SendMessageW(window_.hwnd(), WM_ENDSESSION, TRUE, 0);
+        EXPECT_TRUE(received.size() == 1);
+        if (!received.empty()) {
+            EXPECT_TRUE(textOf(received[0]).rfind(u"\\0Music\\00\\0{0} - {1}\\0", 0) == 0);
+        }
+        DestroyWindow(messenger_);
     }
 
     void pictures() {
@@ -712,6 +724,7 @@ private:
     tb::FormModel& model_;
     std::shared_ptr<tb::Hive> hive_;
     tb::Win32MainWindow& window_;
+    HWND messenger_ = nullptr; // the messenger's stand-in, from the custom message to the end
     int dpi_ = 96;
     std::map<int, std::map<std::string, WindowTest::CaptionRoom>> captions_; // by DPI
 };

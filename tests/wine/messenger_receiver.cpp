@@ -2,10 +2,13 @@
 // WM_COPYDATA it gets to the record file as a line
 //   <window 1 or 2> <dwData> <cbData> <the bytes as lowercase hex>
 // flushed before the message returns, so a sender that got its answer finds the line there.
-// Ends when both windows are closed (WM_CLOSE).
+// With "--message-only" after the file, a third window, message-only (parent HWND_MESSAGE), as
+// programs that take the message for their users make it, records as window 3.
+// Ends when all its windows are closed (WM_CLOSE).
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -38,8 +41,9 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: messenger_receiver RECORD_FILE\n");
+    const bool messageOnly = argc == 3 && std::strcmp(argv[2], "--message-only") == 0;
+    if (argc != 2 && !messageOnly) {
+        std::fprintf(stderr, "usage: messenger_receiver RECORD_FILE [--message-only]\n");
         return 2;
     }
     record = std::fopen(argv[1], "ab");
@@ -56,9 +60,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "messenger_receiver: RegisterClassW failed (%lu)\n", GetLastError());
         return 1;
     }
-    for (int index = 1; index <= 2; ++index) {
-        HWND window = CreateWindowExW(0, L"MsnMsgrUIManager", nullptr, WS_OVERLAPPED, 0, 0, 10, 10,
-                                      nullptr, nullptr, instance, nullptr);
+    for (int index = 1; index <= (messageOnly ? 3 : 2); ++index) {
+        HWND window =
+            CreateWindowExW(0, L"MsnMsgrUIManager", nullptr, WS_OVERLAPPED, 0, 0, 10, 10,
+                            index == 3 ? HWND_MESSAGE : nullptr, nullptr, instance, nullptr);
         if (window == nullptr) {
             std::fprintf(stderr, "messenger_receiver: CreateWindowExW failed (%lu)\n",
                          GetLastError());

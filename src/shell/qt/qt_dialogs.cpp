@@ -1,6 +1,7 @@
 #include "shell/qt/qt_dialogs.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -117,6 +118,22 @@ bool QtDialogs::inputQuery(const std::u16string& caption, const std::u16string& 
     if (dialog.exec() != QDialog::Accepted)
         return false;
     value = dialog.textValue().toStdU16String();
+    return true;
+}
+
+bool QtDialogs::chooseSaveFile(const std::u16string& caption, const std::u16string& extension,
+                               std::u16string& path) {
+    QFileDialog dialog(owner_, qs(caption), qs(path));
+    modalToOwner(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(qs(extension));
+    dialog.setNameFilters({QStringLiteral("*.") + qs(extension), QStringLiteral("*")});
+    if (!path.empty())
+        dialog.selectFile(qs(path));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    path = dialog.selectedFiles().front().toStdU16String();
     return true;
 }
 

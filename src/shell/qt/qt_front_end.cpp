@@ -1,6 +1,7 @@
 #include "shell/qt/qt_front_end.h"
 
 #include "shell/frm_main.h"
+#include "shell/qt/qt_end_signals.h"
 #include "shell/qt/qt_main_window.h"
 #include "shell/qt/resource_icons.h"
 
@@ -88,9 +89,19 @@ void QtFrontEnd::attach(TfrmMain& form) {
     dialogs_.setOwner(window_.get());
     embeddedBrowser_.setHost(window_->widgetOf("WebBrowser1"));
     watchSessionEnd();
+    form_ = &form;
+    // Ended by the session or the terminal: the line the program set goes first, then the loop
+    // ends as after Quit.
+    endSignals_ = std::make_unique<QtEndSignals>([this] {
+        if (form_)
+            form_->ClearLineAtEnd();
+        closing_.endLoop();
+    });
 }
 
 void QtFrontEnd::detach() {
+    endSignals_.reset();
+    form_ = nullptr;
     dialogs_.setOwner(nullptr);
     embeddedBrowser_.setHost(nullptr);
     window_.reset();

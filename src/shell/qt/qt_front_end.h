@@ -19,6 +19,7 @@ class QApplication;
 namespace tb {
 
 class QtMainWindow;
+class QtEndSignals;
 
 class QtFrontEnd : public FrontEnd, public Application, public WindowHost {
 public:
@@ -61,6 +62,8 @@ private:
     bool saidNoTray_ = false;
     Platform platform_;
     std::u16string title_;
+    TfrmMain* form_ = nullptr;
+    std::unique_ptr<QtEndSignals> endSignals_;
 };
 
 } // namespace tb

@@ -39,6 +39,18 @@ bool ScriptedDialogs::inputQuery(const std::u16string& caption, const std::u16st
     return true;
 }
 
+bool ScriptedDialogs::chooseSaveFile(const std::u16string& caption, const std::u16string&,
+                                     std::u16string& path) {
+    shown.push_back({"file", path, caption});
+    const auto answer = fileAnswers.empty() ? std::nullopt : fileAnswers.front();
+    if (!fileAnswers.empty())
+        fileAnswers.pop_front();
+    if (!answer)
+        return false;
+    path = *answer;
+    return true;
+}
+
 ScriptedFrontEnd::ScriptedFrontEnd()
     : closing_({.queueClose =
                     [this] {

@@ -30,7 +30,7 @@ namespace tb {
 class ScriptedDialogs : public Dialogs {
 public:
     struct Shown {
-        std::string kind; // "error", "style", "question", "warning", "input"
+        std::string kind; // "error", "style", "question", "warning", "input", "file"
         std::u16string text;
         std::u16string caption;
     };
@@ -41,17 +41,23 @@ public:
     void warning(const std::u16string& text, const std::u16string& caption) override;
     bool inputQuery(const std::u16string& caption, const std::u16string& prompt,
                     std::u16string& value) override;
+    bool chooseSaveFile(const std::u16string& caption, const std::u16string& extension,
+                        std::u16string& path) override;
 
     // Answers for the next questions and prompts; an empty optional is a cancelled prompt.
     std::deque<bool> yesNoAnswers;
     std::deque<std::optional<std::u16string>> inputAnswers;
+    // Paths chosen in the next file dialogs; an empty optional is a cancelled dialog.
+    std::deque<std::optional<std::u16string>> fileAnswers;
     std::vector<Shown> shown;
 };
 
 class MemoryBroadcaster : public Broadcaster {
 public:
     void broadcast(const NowPlayingPayload& payload) override { sent.push_back(payload); }
+    bool reachesMessenger() const override { return messengerPresent; }
     std::vector<NowPlayingPayload> sent;
+    bool messengerPresent = true; // false: a system without a messenger, such as Linux
 };
 
 class RecordingUrlOpener : public UrlOpener {

@@ -4,6 +4,10 @@
 #include "shell/win32/win32_text.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace tb {
 
@@ -55,6 +59,28 @@ void Win32Dialogs::warning(const std::u16string& text, const std::u16string& cap
 bool Win32Dialogs::inputQuery(const std::u16string& caption, const std::u16string& prompt,
                               std::u16string& value) {
     return runInputQuery(owner_, caption, prompt, value);
+}
+
+bool Win32Dialogs::chooseSaveFile(const std::u16string& caption, const std::u16string& extension,
+                                  std::u16string& path) {
+    // Room for a long path; the dialog starts at the one chosen before.
+    std::vector<wchar_t> file(32768, L'\0');
+    std::copy_n(path.begin(), std::min(path.size(), file.size() - 1), file.begin());
+    const std::u16string filter = u"*." + extension + u'\0' + u"*." + extension + u'\0' + u"*.*" +
+                                  u'\0' + u"*.*" + u'\0' + u'\0';
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner_;
+    dialog.lpstrFilter = wide(filter);
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrTitle = wide(caption);
+    dialog.lpstrDefExt = wide(extension);
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
+    if (!GetSaveFileNameW(&dialog))
+        return false;
+    path = fromWide(file.data());
+    return true;
 }
 
 } // namespace tb

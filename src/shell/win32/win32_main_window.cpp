@@ -714,6 +714,12 @@ LRESULT Win32MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         // Before a log-off or shut-down the system asks like any other close; a refusal
         // keeps the session from ending.
         return onCloseRequest ? (onCloseRequest() ? TRUE : FALSE) : TRUE;
+    case WM_ENDSESSION:
+        // The session ends and the process with it, without another message: what the
+        // program set on the messenger and in the text file goes now.
+        if (wParam)
+            form_.ClearLineAtEnd();
+        return 0;
     case kFocusLeft: {
         const std::string name = nameOfId(static_cast<int>(wParam));
         if (!name.empty())

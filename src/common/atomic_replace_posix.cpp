@@ -1,4 +1,4 @@
-#include "settings/atomic_replace.h"
+#include "common/atomic_replace.h"
 
 #include <cerrno>
 #include <dirent.h>

@@ -1,5 +1,6 @@
-// Replacing a settings file all at once, where the file may be a symbolic link (a dotfile
-// manager's), and clearing away what a replace that was cut short left behind.
+// Replacing a file all at once (settings, and the files streaming software reads), where the
+// file may be a symbolic link (a dotfile manager's), and clearing away what a replace that was
+// cut short left behind. Paths are UTF-8.
 #pragma once
 
 #include <functional>

@@ -1,0 +1,264 @@
+// The line's outputs beside the messenger: the user's format, the text file and the cover for
+// streaming software, and the clear when the program ends. The window follows the test's
+// player on this computer, so no sign-in is involved.
+#include "common/utf.h"
+#include "messenger/file_outputs.h"
+#include "messenger/now_playing_payload.h"
+#include "settings/registry.h"
+#include "settings/registry_memory.h"
+#include "support/scripted_form.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace tb {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contentsOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+LocalPlayerState track(bool playing, std::u16string title, std::u16string artUrl = {}) {
+    LocalPlayerState s;
+    s.present = true;
+    s.playing = playing;
+    s.title = std::move(title);
+    s.artists = {u"Nina Simone", u"Trio"};
+    s.album = u"Pastel Blues";
+    s.artUrl = std::move(artUrl);
+    return s;
+}
+
+NowPlayingPayload music(std::u16string_view a, std::u16string_view t, std::u16string_view album,
+                        std::u16string_view format, bool clear = false) {
+    return buildNowPlayingPayload(nowPlayingText(u"Music", !clear, a, t, album, format));
+}
+
+class LineOutputs : public ::testing::Test {
+protected:
+    fs::path dir =
+        fs::temp_directory_path() /
+        ("tunebeacon-outputs-" +
+         std::to_string(::testing::UnitTest::GetInstance()->current_test_info()->line()));
+    fs::path textFile = dir / "now playing.txt";
+    fs::path coverFile = dir / "cover.jpg";
+    std::unique_ptr<ScriptedForm> h;
+
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        h.reset();
+        fs::remove_all(dir);
+    }
+    // A window that follows the player, with these of its settings stored.
+    void start(std::vector<std::pair<std::u16string, std::u16string>> strings,
+               bool messenger = true) {
+        h = std::make_unique<ScriptedForm>(true, [&](ScriptedFrontEnd& fe) {
+            fe.broadcaster.messengerPresent = messenger;
+            MemoryRegistry reg(fe.settings);
+            reg.OpenKey(kSettingsKey, true);
+            reg.WriteInteger(u"Source", 1);
+            reg.WriteInteger(u"StartMinimized", 0);
+            for (const auto& [name, value] : strings)
+                reg.WriteString(name, value);
+        });
+        h->form->FormCreate();
+    }
+    FakeLocalPlayer& player() { return *h->frontEnd.localPlayer; }
+    std::vector<NowPlayingPayload>& sent() { return h->frontEnd.broadcaster.sent; }
+    FormModel& m() { return h->form->model(); }
+    std::optional<std::u16string> stored(const char16_t* name) {
+        MemoryRegistry reg(h->frontEnd.settings);
+        reg.OpenKey(kSettingsKey, false);
+        return reg.ValueExists(name) ? std::optional(reg.ReadString(name)) : std::nullopt;
+    }
+};
+
+TEST_F(LineOutputs, TextFileHoldsTheFormattedLineThroughATrackAPauseAndAClear) {
+    start({{u"NowPlayingFile", fromUtf8(textFile.string())}});
+    EXPECT_TRUE(h->form->NowPlayingFileWritten());
+    EXPECT_EQ(contentsOf(textFile), "");
+    player().report(track(true, u"Feeling Good \u266B"));
+    EXPECT_EQ(contentsOf(textFile), "Nina Simone,Trio - Feeling Good \u266B"); // no BOM, no EOL
+    const auto written = fs::last_write_time(textFile);
+    const auto inode = fs::hard_link_count(textFile);
+    // A pause keeps the line; the file is not written again for the same text.
+    player().report(track(false, u"Feeling Good \u266B"));
+    EXPECT_EQ(fs::last_write_time(textFile), written);
+    EXPECT_EQ(fs::hard_link_count(textFile), inode);
+    EXPECT_EQ(contentsOf(textFile), "Nina Simone,Trio - Feeling Good \u266B");
+    LocalPlayerState stopped = track(false, u"Feeling Good \u266B");
+    stopped.stopped = true;
+    player().report(stopped);
+    EXPECT_EQ(contentsOf(textFile), "");
+    EXPECT_EQ(sent().back(), music(u"", u"", u"", u"{0} - {1}", true));
+}
+
+TEST_F(LineOutputs, AFormatWithTheAlbumGoesToTheMessengerAndTheFile) {
+    start({{u"NowPlayingFile", fromUtf8(textFile.string())},
+           {u"NowPlayingFormat", u"{1} ({2}) \u2013 {0}"}});
+    EXPECT_EQ(m().get("edtNowPlayingFormat").text, u"{1} ({2}) \u2013 {0}");
+    player().report(track(true, u"Sinnerman"));
+    EXPECT_EQ(contentsOf(textFile), "Sinnerman (Pastel Blues) \u2013 Nina Simone,Trio");
+    EXPECT_EQ(sent().back(),
+              music(u"Nina Simone,Trio", u"Sinnerman", u"Pastel Blues", u"{1} ({2}) \u2013 {0}"));
+    EXPECT_EQ(m().get("lblFormatPreview").caption,
+              u"Preview: Sinnerman (Pastel Blues) \u2013 Nina Simone,Trio");
+
+    // Back to a format without the album: the album stays out of the message.
+    m().setText("edtNowPlayingFormat", u"{0}: {1}");
+    EXPECT_TRUE(h->form->raise("edtNowPlayingFormat", UiEvent::Exit));
+    EXPECT_EQ(stored(u"NowPlayingFormat"), u"{0}: {1}");
+    EXPECT_EQ(contentsOf(textFile), "Nina Simone,Trio: Sinnerman");
+    EXPECT_EQ(sent().back(), music(u"Nina Simone,Trio", u"Sinnerman", u"", u"{0}: {1}"));
+    player().report(track(true, u"Be My Husband"));
+    EXPECT_EQ(sent().back(), music(u"Nina Simone,Trio", u"Be My Husband", u"", u"{0}: {1}"));
+}
+
+TEST_F(LineOutputs, ARefusedFormatIsReportedAndNothingIsStored) {
+    start({});
+    EXPECT_EQ(m().get("edtNowPlayingFormat").text, u"{0} - {1}");
+    for (const std::u16string& refused :
+         {std::u16string(u"{0} {title}"), std::u16string(65, u'x')}) {
+        h->frontEnd.dialogs.shown.clear();
+        m().setText("edtNowPlayingFormat", refused);
+        h->form->raise("edtNowPlayingFormat", UiEvent::Exit);
+        ASSERT_EQ(h->frontEnd.dialogs.shown.size(), 1u);
+        EXPECT_EQ(h->frontEnd.dialogs.shown[0].kind, "error");
+        EXPECT_EQ(h->frontEnd.dialogs.shown[0].text,
+                  u"The format was not stored: it may have at most 64 characters, and braces only "
+                  u"in {0}, {1} and {2}.");
+        EXPECT_EQ(stored(u"NowPlayingFormat"), std::nullopt);
+    }
+    player().report(track(true, u"Sinnerman"));
+    EXPECT_EQ(sent().back(), music(u"Nina Simone,Trio", u"Sinnerman", u"", u"{0} - {1}"));
+    // An emptied field is the usual format again.
+    m().setText("edtNowPlayingFormat", u"");
+    h->form->raise("edtNowPlayingFormat", UiEvent::Exit);
+    EXPECT_EQ(m().get("edtNowPlayingFormat").text, u"{0} - {1}");
+}
+
+TEST_F(LineOutputs, TheEndClearsTheLineTheProgramSetOnceAndEmptiesTheFile) {
+    start({{u"NowPlayingFile", fromUtf8(textFile.string())}});
+    player().report(track(true, u"Sinnerman"));
+    const std::size_t before = sent().size();
+    h->form->Quit1Click(); // answered No: nothing changes
+    EXPECT_EQ(sent().size(), before);
+    h->frontEnd.dialogs.yesNoAnswers.push_back(true);
+    h->form->Quit1Click();
+    ASSERT_EQ(sent().size(), before + 1);
+    EXPECT_EQ(sent().back(), music(u"", u"", u"", u"{0} - {1}", true));
+    EXPECT_EQ(contentsOf(textFile), "");
+    h->form->ClearLineAtEnd();                      // the session's end after Quit: nothing more
+    player().report(track(true, u"Be My Husband")); // nor from a report still on its way
+    EXPECT_EQ(sent().size(), before + 1);
+    EXPECT_EQ(contentsOf(textFile), "");
+}
+
+TEST_F(LineOutputs, NothingIsSentAtTheEndWhenTheLineIsAlreadyClear) {
+    start({});
+    LocalPlayerState gone;
+    player().report(track(true, u"Sinnerman"));
+    player().report(gone);
+    const std::size_t before = sent().size();
+    h->form->ClearLineAtEnd();
+    EXPECT_EQ(sent().size(), before);
+}
+
+TEST_F(LineOutputs, TheCoverIsFetchedOncePerTrackAndRemovedWhenThereIsNone) {
+    const std::string jpeg = "\xFF\xD8\xFF\xE0 a picture";
+    start({{u"CoverFile", fromUtf8(coverFile.string())}});
+    h->frontEnd.http->answer(200, jpeg, "image/jpeg");
+    player().report(track(true, u"Sinnerman", u"https://i.example/a"));
+    EXPECT_EQ(contentsOf(coverFile), jpeg);
+    player().report(track(false, u"Sinnerman", u"https://i.example/a")); // a pause
+    EXPECT_EQ(h->frontEnd.http->requests().size(), 1u);
+    player().report(track(true, u"Be My Husband", u"https://i.example/b"));
+    ASSERT_EQ(h->frontEnd.http->requests().size(), 2u);
+    EXPECT_EQ(h->frontEnd.http->requests()[1].url, "https://i.example/b");
+    // In the clear, a picture is not taken; the file shows none rather than the last one's.
+    player().report(track(true, u"Wild Is the Wind", u"http://i.example/c"));
+    EXPECT_EQ(h->frontEnd.http->requests().size(), 2u);
+    EXPECT_FALSE(fs::exists(coverFile));
+    player().report(track(true, u"Be My Husband", u"https://i.example/b"));
+    EXPECT_TRUE(fs::exists(coverFile));
+    player().report(LocalPlayerState{});
+    EXPECT_FALSE(fs::exists(coverFile));
+}
+
+TEST_F(LineOutputs, AFileThatCannotBeWrittenIsToldOnceNotAtEveryTrack) {
+    const fs::path blocked = dir / "a file" / "now.txt";
+    std::ofstream(dir / "a file") << "in the way of a folder";
+    start({{u"NowPlayingFile", fromUtf8(blocked.string())}});
+    for (const auto* title : {u"One", u"Two", u"Three"})
+        player().report(track(true, title));
+    EXPECT_TRUE(h->frontEnd.dialogs.shown.empty()) << "no box";
+    ASSERT_EQ(h->frontEnd.tray.balloons.size(), 1u);
+    EXPECT_EQ(h->frontEnd.tray.balloons[0].text, u"Tunebeacon cannot write " + blocked.u16string());
+    int lines = 0;
+    for (const auto& line : h->log())
+        lines += line.rfind(u"Cannot write ", 0) == 0;
+    EXPECT_EQ(lines, 1);
+}
+
+TEST_F(LineOutputs, WithoutAMessengerTheProfilePageSaysWhereTheLineGoesUntilAFileIsSet) {
+    start({}, false);
+    EXPECT_TRUE(m().shown("lblOutputNote"));
+    EXPECT_FALSE(h->form->NowPlayingFileWritten());
+    h->frontEnd.dialogs.fileAnswers.push_back(textFile.u16string());
+    EXPECT_TRUE(h->form->raise("btnChooseNowPlayingFile", UiEvent::Click));
+    EXPECT_EQ(stored(u"NowPlayingFile"), textFile.u16string());
+    EXPECT_FALSE(m().shown("lblOutputNote"));
+    EXPECT_TRUE(fs::exists(textFile));
+}
+
+TEST(TextFileOutput, AReaderNeverSeesHalfAFileWhileTracksChange) {
+    const fs::path file = fs::temp_directory_path() / "tunebeacon-atomic-line.txt";
+    fs::remove(file);
+    TextFileOutput output(nullptr);
+    output.setPath(file.u16string());
+    NowPlayingLine a, b;
+    a.shown = b.shown = true;
+    a.artists = std::u16string(3000, u'a');
+    a.title = u"A";
+    b.artists = u"b";
+    b.title = std::u16string(5000, u'b');
+    output.deliver(a);
+    const std::string textA = std::string(3000, 'a') + " - A";
+    const std::string textB = "b - " + std::string(5000, 'b');
+    std::atomic<bool> done = false;
+    std::atomic<int> reads = 0, torn = 0;
+    std::thread reader([&] {
+        while (!done) {
+            // On Windows an open at the instant of the rename may be refused; the reader tries
+            // again, as streaming software does. What it opens must be whole.
+            std::ifstream in(file, std::ios::binary);
+            if (!in)
+                continue;
+            const std::string seen((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            ++reads;
+            if (seen != textA && seen != textB)
+                ++torn;
+        }
+    });
+    for (int i = 0; i < 300; ++i)
+        output.deliver(i % 2 ? a : b);
+    done = true;
+    reader.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(torn.load(), 0);
+    fs::remove(file);
+}
+
+} // namespace
+} // namespace tb
