@@ -13,6 +13,8 @@ public:
     // Sends the block to each messenger window in turn and returns after the last one has
     // handled it; nothing is sent when there is none. Never fails.
     virtual void broadcast(const NowPlayingPayload& payload) = 0;
+    // Whether a messenger window is there to take a message now.
+    virtual bool anyReceiver() const = 0;
 };
 
 // The broadcaster of this platform.

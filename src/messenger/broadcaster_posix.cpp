@@ -10,6 +10,7 @@ namespace {
 class NoMessengerBroadcaster : public Broadcaster {
 public:
     void broadcast(const NowPlayingPayload&) override {}
+    bool anyReceiver() const override { return false; }
 };
 } // namespace
 

@@ -18,6 +18,9 @@ public:
         while ((window = FindWindowExW(nullptr, window, L"MsnMsgrUIManager", nullptr)) != nullptr)
             SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
     }
+    bool anyReceiver() const override {
+        return FindWindowExW(nullptr, nullptr, L"MsnMsgrUIManager", nullptr) != nullptr;
+    }
 };
 } // namespace
 

@@ -96,7 +96,8 @@ bool TfrmMain::raise(std::string_view component, UiEvent event) {
         {"btnSignIn", UiEvent::Click, &TfrmMain::btnSignInClick},
         {"btnSignOut", UiEvent::Click, &TfrmMain::btnSignOutClick},
         {"btnUseLocalPlayer", UiEvent::Click, &TfrmMain::btnUseLocalPlayerClick},
-        {"chkLocalPlayer", UiEvent::Click, &TfrmMain::chkLocalPlayerClick},
+        {"cbxSource", UiEvent::CloseUp, &TfrmMain::cbxSourceCloseUp},
+        {"cbxSource", UiEvent::Exit, &TfrmMain::cbxSourceCloseUp},
     };
     if (!model_.contains(component))
         return false;

@@ -70,6 +70,10 @@ std::vector<Component> mainFormDesign() {
                          u"Use the Spotify program on this computer instead");
     useLocal.tabOrder = 0;
     v.push_back(useLocal);
+    // Which source the line comes from at the moment.
+    auto lineSource = aligned("lblLineSource", Kind::Label, "tabAuth", Align::Bottom, 20);
+    lineSource.wordWrap = true;
+    v.push_back(lineSource);
 
     page("tabProfile", u"Profile");
     auto picture = make("imgPicture", Kind::Image, "tabProfile", 3, 3, 105, 105);
@@ -105,8 +109,15 @@ std::vector<Component> mainFormDesign() {
     auto languages = make("cbxLanguages", Kind::ComboBox, "tabSettings", 16, 160, 145, 21);
     languages.tabOrder = 4;
     v.push_back(languages);
-    // Where the Now Playing line comes from; takes effect at once.
-    check("chkLocalPlayer", 192, u"Use the Spotify program on this computer", 6, false);
+    // Where the Now Playing line comes from; takes effect at once. The list is the three
+    // choices in the order of their stored numbers.
+    v.push_back(make("lblSource", Kind::Label, "tabSettings", 16, 190, 0, 0, u"Now Playing from"));
+    auto source = make("cbxSource", Kind::ComboBox, "tabSettings", 16, 206, 285, 21);
+    source.tabOrder = 6;
+    source.items = {u"The Spotify Web API", u"The Spotify program on this computer",
+                    u"This computer's Spotify program, else the Web API"};
+    source.itemIndex = 2;
+    v.push_back(source);
 
     page("tabAbout", u"About");
     auto logo = make("imgAbout", Kind::Image, "tabAbout", 3, 3, 126, 126);

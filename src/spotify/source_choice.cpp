@@ -10,8 +10,8 @@ bool holdsTrack(const LocalPlayerState& s) {
 } // namespace
 
 void SourceChoice::setSource(PlaySource source) {
+    // The player's state is still true; what the line shows is the new choice's to say.
     source_ = source;
-    local_ = {};
     shown_ = Shown::Nothing;
 }
 

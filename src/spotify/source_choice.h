@@ -25,7 +25,7 @@ public:
     explicit SourceChoice(PlaySource source = PlaySource::Both) : source_(source) {}
 
     PlaySource source() const { return source_; }
-    // A new choice starts from a cleared line and no state of either source.
+    // A new choice starts from a cleared line; the player's last state is kept.
     void setSource(PlaySource source);
     bool followsLocal() const { return source_ != PlaySource::WebApi; }
     // Whether a Web API request would add anything now.
@@ -35,6 +35,8 @@ public:
     bool localPlays() const;
     // The Web API's track is the line.
     bool webApiShown() const { return shown_ == Shown::WebApi; }
+    bool localShown() const { return shown_ == Shown::Local; }
+    bool lineShown() const { return shown_ != Shown::Nothing; }
     const LocalPlayerState& localState() const { return local_; }
 
     // The player on this computer reported a state.

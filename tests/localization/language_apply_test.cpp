@@ -57,9 +57,21 @@ const Keys kSignInKeys = {u"Intro",
                           u"StoredSessionExpired",
                           u"FailedPageTitle",
                           u"FailedPageText",
-                          u"LocalPlayerOption",
+                          u"SourceLabel",
+                          u"SourceWebApi",
+                          u"SourceThisComputer",
+                          u"SourceBoth",
                           u"UseLocalPlayerButton",
-                          u"NoSignInNeeded"};
+                          u"NoSignInNeeded",
+                          u"LineFromThisComputer",
+                          u"LineFromWebApi",
+                          u"LineFromNothing",
+                          u"TrayThisComputer",
+                          u"TrayWebApi",
+                          u"TrayWebApiUnnamed",
+                          u"TrayQuota",
+                          u"TraySignedOut",
+                          u"TrayNothing"};
 
 Keys plus(Keys a, const Keys& b) {
     a.insert(a.end(), b.begin(), b.end());

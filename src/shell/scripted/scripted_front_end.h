@@ -51,7 +51,9 @@ public:
 class MemoryBroadcaster : public Broadcaster {
 public:
     void broadcast(const NowPlayingPayload& payload) override { sent.push_back(payload); }
+    bool anyReceiver() const override { return receivers; }
     std::vector<NowPlayingPayload> sent;
+    bool receivers = true; // a messenger window is there
 };
 
 class RecordingUrlOpener : public UrlOpener {
