@@ -27,6 +27,7 @@ class RestClient;
 class RedirectListener;
 class SecretKeeper;
 class LocalPlayer;
+class ResumeWatch;
 struct LocalPlayerState;
 struct AuthorizationSettings;
 enum class RefreshOutcome;
@@ -277,6 +278,7 @@ private:
     // As the settings load found it, until the start-up has begun to follow it.
     std::optional<PlaySource> sourceAtStart_;
     std::unique_ptr<LocalPlayer> localPlayer_;
+    std::unique_ptr<ResumeWatch> resumeWatch_;
     // Only the player on this computer: no sign-in, no poll.
     bool localOnly() const { return sources_.source() == PlaySource::ThisComputer; }
     PollPace pace_{std::chrono::milliseconds(500)};
