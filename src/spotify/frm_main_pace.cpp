@@ -84,6 +84,10 @@ void TfrmMain::WatchForSight(bool on) {
     }
     if (!sightWatch_) {
         sightWatch_ = platform_.ui->createTimer([this] {
+            if (!updateTimer_->enabled()) {
+                sightWatch_->setEnabled(false); // polling stopped meanwhile
+                return;
+            }
             if (!platform_.window->visible() && !platform_.broadcaster->anyReceiver())
                 return;
             // Someone would see the line now: what it says should be true.

@@ -76,8 +76,14 @@ std::u16string joined(const std::u16string& title, const std::vector<std::u16str
 void TfrmMain::UpdateTimerTimer() {
     // The player on this computer reports what plays, alone or while it plays: nothing the Web
     // API could say would change the line.
-    if (!sources_.pollsWebApi())
+    if (!sources_.pollsWebApi()) {
+        // Its ticks need not come often meanwhile: the player's stop asks at once.
+        const auto rest = static_cast<std::uint32_t>(PaceLimits::kLongestUnseen.count());
+        if (updateTimer_->enabled() && updateTimer_->interval() < rest)
+            updateTimer_->setInterval(rest);
+        WatchForSight(false);
         return;
+    }
     if (DeactivateRedirectListener())
         model_.setActivePage(1);
     RefreshTokenIfDue(false);
