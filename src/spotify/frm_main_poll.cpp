@@ -48,7 +48,9 @@ std::optional<std::int64_t> milliseconds(const JsonValue& value) {
         const std::string digits = toUtf8(value.text());
         std::size_t used = 0;
         const long long n = std::stoll(digits, &used);
-        if (used != digits.size())
+        // Beyond a few years no track plays; such a number only risks overflowing the sums.
+        constexpr long long kLongest = 1LL << 40;
+        if (used != digits.size() || n < 0 || n > kLongest)
             return std::nullopt;
         return n;
     } catch (const std::exception&) {
