@@ -275,6 +275,7 @@ private:
     bool refreshFor401_ = false; // the renewal in flight was asked for by a 401
     // The source of what plays: the player on this computer while set.
     SourceChoice sources_{PlaySource::WebApi}; // until the start-up follows the setting
+    bool sourceChoicesSet_ = false;            // the Settings page's list has its texts
     // As the settings load found it, until the start-up has begun to follow it.
     std::optional<PlaySource> sourceAtStart_;
     std::unique_ptr<LocalPlayer> localPlayer_;

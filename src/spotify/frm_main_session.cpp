@@ -258,7 +258,9 @@ void TfrmMain::ShowSignInPanel() {
     model_.setCaption("btnUseLocalPlayer", t.UseLocalPlayerButton);
     model_.setCaption("lblSource", t.SourceLabel);
     const std::vector<std::u16string> choices{t.SourceWebApi, t.SourceThisComputer, t.SourceBoth};
-    if (model_.get("cbxSource").items != choices) {
+    // The list is handed to the front end once at least, and again when the language changes.
+    if (!sourceChoicesSet_ || model_.get("cbxSource").items != choices) {
+        sourceChoicesSet_ = true;
         const int chosen = model_.get("cbxSource").itemIndex;
         model_.setItems("cbxSource", choices);
         model_.setItemIndex("cbxSource", chosen);
