@@ -81,7 +81,8 @@ void TfrmMain::UpdateTimerTimer() {
     if (!sources_.pollsWebApi()) {
         // Its ticks need not come often meanwhile: the player's stop asks at once.
         const auto rest = static_cast<std::uint32_t>(PaceLimits::kLongestUnseen.count());
-        if (updateTimer_->enabled() && updateTimer_->interval() < rest)
+        if (updateTimer_->enabled() && pace_.shortest().count() != 0 &&
+            updateTimer_->interval() < rest)
             updateTimer_->setInterval(rest);
         WatchForSight(false);
         return;
