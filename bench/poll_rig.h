@@ -16,7 +16,8 @@
 
 namespace tb::bench {
 
-inline constexpr char kNowPlayingResource[] = "v1/me/player/currently-playing";
+inline constexpr char kNowPlayingResource[] =
+    "v1/me/player/currently-playing?additional_types=episode";
 inline constexpr char kNowPlayingPath[] = "/v1/me/player/currently-playing";
 inline constexpr char kPlayingFixture[] = "currently_playing_track_playing.json";
 
@@ -34,7 +35,7 @@ inline test::SubstituteServer& substitute() {
 
 // The URL the window's request goes to before sign-in: the credential parameter is empty.
 inline std::string nowPlayingUrl() {
-    return substitute().url(kNowPlayingPath) + "?access_token=";
+    return substitute().url(kNowPlayingPath) + "?additional_types=episode&access_token=";
 }
 
 class PollRig {

@@ -2,6 +2,8 @@
 // more than the input's handling.
 #pragma once
 
+#include "settings/registry.h"
+#include "settings/registry_memory.h"
 #include "shell/frm_main.h"
 #include "shell/scripted/scripted_front_end.h"
 #include "support/form_access.h"
@@ -41,6 +43,13 @@ struct ScriptedWindow {
 private:
     ScriptedWindow() {
         frontEnd.setExeName(u"" TUNEBEACON_SOURCE_DIR u"/tunebeacon");
+        // The Web API alone: each answer makes the line, as the targets' checks expect (with
+        // both sources a clear or a paused track elsewhere is said once, not per answer).
+        {
+            MemoryRegistry settings(frontEnd.settings);
+            settings.OpenKey(kSettingsKey, true);
+            settings.WriteInteger(u"Source", 0);
+        }
         form = std::make_unique<TfrmMain>(frontEnd.platform(), true);
         frontEnd.attach(*form);
         form->FormCreate();

@@ -35,6 +35,16 @@ Control, plain HTTP on the control port (curl -d @file http://127.0.0.1:PORT/scr
   POST /expire_tokens  every access token issued so far runs out (refresh tokens stay valid),
                   as if the client's machine had slept past their lifetime
   GET  /requests  the requests so far, as a JSON array; ?path=/v1/me keeps that path only
+  POST /timeline  {"tracks": [{"title", "artists": [...], "duration_ms"}, ...], "events":
+                  [{"at_ms", "do": "skip"|"pause"|"resume"}, ...], "speed": 1}
+                  From now on currently-playing answers from this listening session (unless a
+                  script answers that path): the tracks one after the other, round again after
+                  the last, with real progress_ms and duration_ms; each event at its time on
+                  the timeline. "speed" N runs the timeline N times faster than the clock, and
+                  the answers tell the client what it hears in its own time: every length and
+                  progress divided by N. {} ends the session.
+  GET  /timeline  {"now_ms": the timeline's time, "changes": [{"at": the Unix time it changed,
+                  "at_ms", "title", "playing", "why": "start"|"end"|"skip"|"pause"|"resume"}]}
 Every request to a TLS listener is also appended to the JSONL log (--log) before it is
 answered, as {"seq", "listener", "method", "path", "query", "headers": [[name, value], ...],
 "body" (text, undecodable bytes replaced), "body_b64" (exact bytes), "status" (0 for none),
@@ -163,6 +173,7 @@ class State:
         self.codes = {}
         self.access_tokens = set()
         self.refresh_tokens = {}
+        self.timeline = None
 
     def set_script(self, path, answers):
         with self.lock:
@@ -192,6 +203,86 @@ class State:
         with self.lock:
             self.scripts.clear()
             self.records.clear()
+
+
+class Timeline:
+    """A listening session that plays by the clock: what plays at any moment, and every change
+    with the moment it happened, for measuring how late a client sees it."""
+
+    def __init__(self, order):
+        self.tracks = [dict(t) for t in order["tracks"]]
+        if not self.tracks or not all(int(t["duration_ms"]) > 0 for t in self.tracks):
+            raise ValueError("a timeline needs tracks, each with a duration_ms above 0")
+        self.events = sorted((dict(e) for e in order.get("events", [])), key=lambda e: e["at_ms"])
+        if any(e.get("do") not in ("skip", "pause", "resume") for e in self.events):
+            raise ValueError("an event does skip, pause or resume")
+        self.speed = float(order.get("speed", 1))
+        if self.speed <= 0:
+            raise ValueError("speed must be above 0")
+        self.started = time.monotonic()
+        self.started_wall = time.time()
+        self.index = 0
+        self.track_start = 0.0  # timeline ms the current track began, counting no pause
+        self.paused_at = None   # timeline ms of the pause, while paused
+        self.done = 0           # events carried out
+        self.changes = []
+        self.change(0.0, "start")
+
+    def now_ms(self):
+        return (time.monotonic() - self.started) * 1000.0 * self.speed
+
+    def change(self, at, why):
+        track = self.tracks[self.index]
+        self.changes.append({"at": self.started_wall + at / 1000.0 / self.speed, "at_ms": at,
+                             "title": track["title"], "playing": self.paused_at is None,
+                             "why": why})
+
+    def next_track(self, at, why):
+        self.index = (self.index + 1) % len(self.tracks)
+        self.track_start = at
+        self.change(at, why)
+
+    def advance(self, now):
+        """Carries out every natural end and event up to `now`, in the order they come."""
+        while True:
+            end = (self.track_start + self.tracks[self.index]["duration_ms"]
+                   if self.paused_at is None else None)
+            event = self.events[self.done] if self.done < len(self.events) else None
+            at_event = event["at_ms"] if event else None
+            if end is not None and end <= now and (at_event is None or end <= at_event):
+                self.next_track(end, "end")
+            elif at_event is not None and at_event <= now:
+                self.done += 1
+                if event["do"] == "skip":
+                    self.next_track(at_event, "skip")
+                elif event["do"] == "pause" and self.paused_at is None:
+                    self.paused_at = at_event
+                    self.change(at_event, "pause")
+                elif event["do"] == "resume" and self.paused_at is not None:
+                    self.track_start += at_event - self.paused_at
+                    self.paused_at = None
+                    self.change(at_event, "resume")
+            else:
+                return
+
+    def answer(self):
+        now = self.now_ms()
+        self.advance(now)
+        track = self.tracks[self.index]
+        progress = (self.paused_at if self.paused_at is not None else now) - self.track_start
+        artist = lambda name: {"name": name, "type": "artist", "id": name.lower().replace(" ", "")}
+        return {"timestamp": int(time.time() * 1000), "context": None,
+                "progress_ms": int(progress / self.speed), "is_playing": self.paused_at is None,
+                "currently_playing_type": "track",
+                "item": {"name": track["title"], "type": "track",
+                         "id": "t%d" % self.index,
+                         "duration_ms": int(track["duration_ms"] / self.speed),
+                         "artists": [artist(a) for a in track.get("artists", ["Timeline Band"])],
+                         "album": {"name": "Timeline Album", "images": []}}}
+
+    def report(self):
+        self.advance(self.now_ms())
+        return {"now_ms": self.now_ms(), "changes": list(self.changes)}
 
 
 class Reply:
@@ -449,7 +540,9 @@ class ServiceHandler(BaseHTTPRequestHandler):
         if self.command != "GET":
             return api_error(405, "Method not allowed")
         if self.req_path == "/v1/me/player/currently-playing":
-            return json_reply(200, self.playing_track())
+            with self.state.lock:
+                timeline = self.state.timeline.answer() if self.state.timeline else None
+            return json_reply(200, timeline or self.playing_track())
         if self.req_path == "/v1/me":
             return json_reply(200, self.profile())
         return api_error(404, "Service not found")
@@ -617,6 +710,10 @@ class ControlHandler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         split = urllib.parse.urlsplit(self.path)
+        state = self.server.state
+        if split.path == "/timeline":
+            with state.lock:
+                return self.reply(200, state.timeline.report() if state.timeline else {})
         if split.path != "/requests":
             return self.reply(404, {"error": "unknown control path"})
         only = dict(urllib.parse.parse_qsl(split.query)).get("path")
@@ -636,6 +733,15 @@ class ControlHandler(BaseHTTPRequestHandler):
         if path == "/expire_tokens":
             with state.lock:
                 state.access_tokens.clear()
+            return self.reply(200, {"ok": True})
+        if path == "/timeline":
+            try:
+                order = json.loads(raw or b"{}")
+                timeline = Timeline(order) if order else None
+            except (ValueError, KeyError, TypeError) as e:
+                return self.reply(400, {"error": f"bad timeline: {e}"})
+            with state.lock:
+                state.timeline = timeline
             return self.reply(200, {"ok": True})
         if path != "/script":
             return self.reply(404, {"error": "unknown control path"})

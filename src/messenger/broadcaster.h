@@ -15,6 +15,8 @@ public:
     virtual void broadcast(const NowPlayingPayload& payload) = 0;
     // Whether a messenger can take the message on this system at all.
     virtual bool reachesMessenger() const { return true; }
+    // Whether a messenger window is there to take a message now.
+    virtual bool anyReceiver() const = 0;
 };
 
 // The broadcaster of this platform.

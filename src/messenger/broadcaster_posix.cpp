@@ -11,6 +11,7 @@ class NoMessengerBroadcaster : public Broadcaster {
 public:
     void broadcast(const NowPlayingPayload&) override {}
     bool reachesMessenger() const override { return false; }
+    bool anyReceiver() const override { return false; }
 };
 } // namespace
 

@@ -12,6 +12,8 @@ class RecordingBroadcaster : public Broadcaster {
 public:
     explicit RecordingBroadcaster(std::string path) : path_(std::move(path)) {}
     void broadcast(const NowPlayingPayload& payload) override;
+    // The file stands for a messenger window that is always there.
+    bool anyReceiver() const override { return true; }
 
     static std::string formatLine(const NowPlayingPayload& payload);
 

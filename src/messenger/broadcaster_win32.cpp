@@ -35,6 +35,9 @@ public:
         for (HWND window : receivers())
             SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
     }
+    bool anyReceiver() const override {
+        return FindWindowExW(nullptr, nullptr, L"MsnMsgrUIManager", nullptr) != nullptr;
+    }
 };
 } // namespace
 

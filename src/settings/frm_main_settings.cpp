@@ -41,23 +41,29 @@ void TfrmMain::LoadSettings() {
         reg.WriteString(kLanguage, u"en-US");
 
     model_.setText("edtPoolInterval", integerText(reg.ReadInteger(kPoolInterval)));
-    updateTimer_->setInterval(static_cast<std::uint32_t>(reg.ReadInteger(kPoolInterval)));
+    const auto interval = static_cast<std::uint32_t>(reg.ReadInteger(kPoolInterval));
+    updateTimer_->setInterval(interval);
+    pace_.setShortest(std::chrono::milliseconds(interval));
     model_.setChecked("chkExternalAuth", reg.ReadInteger(kExternalAuth) == 1);
     model_.setChecked("chkStartMinimized", reg.ReadInteger(kStartMinimized) == 1);
     model_.setChecked("chkShowBalloonHint", reg.ReadInteger(kShowBalloonHint) == 1);
     languageAtStart_ = reg.ReadString(kLanguage);
     if (reg.ReadInteger(kStartMinimized) == 1)
         platform_.window->postClose();
-    // Written only when the user chooses: a settings file without it is the Web API's.
-    localSourceAtStart_ = false;
+    // Written only when the user chooses: without it both sources are followed.
+    PlaySource source = PlaySource::Both;
     if (reg.ValueExists(kSource)) {
         try {
-            localSourceAtStart_ = reg.ReadInteger(kSource) == 1;
+            const auto stored = reg.ReadInteger(kSource);
+            if (stored == static_cast<int>(PlaySource::WebApi) ||
+                stored == static_cast<int>(PlaySource::ThisComputer))
+                source = static_cast<PlaySource>(stored);
         } catch (const std::exception&) {
-            // A value of another type is no choice of the player.
+            // A value of another type is no choice: the default stands.
         }
     }
-    model_.setChecked("chkLocalPlayer", localSourceAtStart_);
+    sourceAtStart_ = source;
+    model_.setItemIndex("cbxSource", static_cast<int>(source));
     LoadOutputSettings();
 }
 
@@ -72,6 +78,7 @@ void TfrmMain::edtPoolIntervalExit() {
         throw AppError(u"'" + text + u"' is not a valid integer value");
     cfgManager->WriteInteger(kPoolInterval, *interval);
     updateTimer_->setInterval(static_cast<std::uint32_t>(*interval));
+    pace_.setShortest(std::chrono::milliseconds(static_cast<std::uint32_t>(*interval)));
 }
 
 void TfrmMain::chkAutoStartExit() {
@@ -80,21 +87,25 @@ void TfrmMain::chkAutoStartExit() {
         cfgManager->WriteString(kRunValue, u"\"" + platform_.app->exeName() + u"\"");
     else
         cfgManager->DeleteValue(kRunValue);
+    RestartPace();
 }
 
 void TfrmMain::chkExternalAuthExit() {
     OpenedKey settings(*cfgManager, kSettingsKey);
     cfgManager->WriteInteger(kExternalAuth, model_.get("chkExternalAuth").checked ? 1 : 0);
+    RestartPace();
 }
 
 void TfrmMain::chkStartMinimizedExit() {
     OpenedKey settings(*cfgManager, kSettingsKey);
     cfgManager->WriteInteger(kStartMinimized, model_.get("chkStartMinimized").checked ? 1 : 0);
+    RestartPace();
 }
 
 void TfrmMain::chkShowBalloonHintExit() {
     OpenedKey settings(*cfgManager, kSettingsKey);
     cfgManager->WriteInteger(kShowBalloonHint, model_.get("chkShowBalloonHint").checked ? 1 : 0);
+    RestartPace();
 }
 
 } // namespace tb

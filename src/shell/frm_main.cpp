@@ -11,6 +11,7 @@
 #include "spotify/local_player.h"
 #include "spotify/oauth2_authenticator.h"
 #include "spotify/redirect_listener.h"
+#include "spotify/resume_watch.h"
 #include "spotify/secret_keeper.h"
 
 namespace tb {
@@ -36,9 +37,12 @@ TfrmMain::TfrmMain(const Platform& platform, bool debugMode)
     if (platform_.secrets)
         secrets_ = std::make_unique<SecretKeeper>(platform_.secrets, *platform_.ui);
     CreateTrayIcon();
+    if (platform_.watchResume)
+        resumeWatch_ = platform_.watchResume([this] { SleepEnded(); });
 }
 
 TfrmMain::~TfrmMain() {
+    resumeWatch_.reset();
     // No state of the player may reach a window that is going.
     if (localPlayer_)
         localPlayer_->stop();
@@ -110,7 +114,8 @@ bool TfrmMain::raise(std::string_view component, UiEvent event) {
         {"btnSignIn", UiEvent::Click, &TfrmMain::btnSignInClick},
         {"btnSignOut", UiEvent::Click, &TfrmMain::btnSignOutClick},
         {"btnUseLocalPlayer", UiEvent::Click, &TfrmMain::btnUseLocalPlayerClick},
-        {"chkLocalPlayer", UiEvent::Click, &TfrmMain::chkLocalPlayerClick},
+        {"cbxSource", UiEvent::CloseUp, &TfrmMain::cbxSourceCloseUp},
+        {"cbxSource", UiEvent::Exit, &TfrmMain::cbxSourceCloseUp},
     };
     if (!model_.contains(component))
         return false;

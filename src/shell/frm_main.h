@@ -9,8 +9,10 @@
 #include "shell/platform.h"
 #include "spotify/picture_client.h"
 #include "spotify/poll_backoff.h"
+#include "spotify/poll_pace.h"
 #include "spotify/rest_client.h"
 #include "spotify/sign_in_help.h"
+#include "spotify/source_choice.h"
 
 #include <chrono>
 #include <memory>
@@ -27,6 +29,7 @@ class RestClient;
 class RedirectListener;
 class SecretKeeper;
 class LocalPlayer;
+class ResumeWatch;
 struct LocalPlayerState;
 struct AuthorizationSettings;
 enum class RefreshOutcome;
@@ -94,7 +97,7 @@ public:
     void btnSignOutClick();
     void btnUseLocalPlayerClick();
     // Settings page: the source of what plays; takes effect at once.
-    void chkLocalPlayerClick();
+    void cbxSourceCloseUp();
 
     // Settings page: each stores its control's value when the focus leaves it.
     void edtPoolIntervalExit();
@@ -115,6 +118,8 @@ public:
     void Show1Click();
     void TrayIcon1DblClick();
     void Quit1Click();
+    // The computer woke from sleep: what plays may have changed meanwhile.
+    void SleepEnded();
 
     // Language files.
     void SetLanguage(const std::u16string& languageFile);
@@ -133,12 +138,18 @@ private:
     // The tray icon lives from the window's creation to its destruction.
     void CreateTrayIcon();
     void RemoveTrayIcon();
+    void ShowFromTray();
+    // The window came into sight; the line should be fresh.
+    void WindowShown();
+    // The tooltip: the application's title, and below it what the program is doing.
+    void ShowToolTip(const std::u16string& doing);
 
     void FormCreateSteps();
     // The Now Playing group and the messenger line when nothing, or nothing known, plays.
     void ShowNoSong();
     // After an answer that asks the poll to hold back: no request starts before `wait` is over.
-    void HoldPollBack(std::chrono::milliseconds wait);
+    // Returns how long the hold-back lasts.
+    std::chrono::milliseconds HoldPollBack(std::chrono::milliseconds wait);
     // Stops the redirect listener if it still runs; true when it did.
     bool DeactivateRedirectListener();
 
@@ -198,11 +209,35 @@ private:
     void ShowSignInPanel();
     void ClearAuthPageNote();
 
-    // The player on this computer as the source of what plays, in place of the Web API poll.
-    void SwitchSource(bool local);
+    // The sources of what plays: the player on this computer and the Web API poll.
+    void SwitchSource(PlaySource source);
+    // Stores the choice and switches to it.
+    void ChooseSource(PlaySource source);
+    // Only the player on this computer: no sign-in is needed.
+    void StartLocalOnly();
     void StartLocalPlayer();
     void StopLocalPlayer();
+    // Follows the player anew (after sleep), when it is followed.
+    void RestartLocalPlayer();
     void LocalPlayerChanged(const LocalPlayerState& state);
+    // Carries out what the choice of source decided for the line.
+    void ShowChosen(SourceChoice::Action action, const std::u16string& playing = {},
+                    const std::u16string& title = {},
+                    const std::vector<std::u16string>& artists = {},
+                    const std::u16string& album = {}, const std::u16string& coverUrl = {});
+    // The pace of the poll: the next request after `decision`, logged in debug mode when
+    // `logged` (after a completion).
+    void SchedulePoll(PaceDecision decision, bool logged);
+    // Asks the Web API now, when polling is on and it could add anything.
+    void PollNow();
+    // The waits start again from the shortest (a setting stored).
+    void RestartPace();
+    // No messenger window, no text file and no visible window would show the line.
+    bool NobodySees() const;
+    // While the poll waits long because nobody sees the line: notices someone who would.
+    void WatchForSight(bool on);
+    // The tooltip and the Authenticate page's line say what the program does now.
+    void ShowActivity();
     // The Now Playing group, the labels and the messenger line for a track, as a poll shows it.
     // `playing` is the text the source gave ("true" while it plays).
     void ShowSong(const std::u16string& playing, const std::u16string& title,
@@ -246,6 +281,7 @@ private:
     // Runs while the poll holds back after a rate limit or an outage; its tick ends the wait.
     std::unique_ptr<Timer> pollHoldBack_;
     PollBackoff pollBackoff_;
+    bool pollAfterHoldBack_ = false; // a tick came while the poll held back
 
     std::unique_ptr<RedirectListener> IdHTTPServer1;
     std::shared_ptr<RedirectContext> redirectContext_;
@@ -268,10 +304,18 @@ private:
     bool renewedAfter401_ = false;
     bool refreshFor401_ = false; // the renewal in flight was asked for by a 401
     // The source of what plays: the player on this computer while set.
-    bool localSource_ = false;
-    bool localSourceAtStart_ = false; // as the settings load found it
+    SourceChoice sources_{PlaySource::WebApi}; // until the start-up follows the setting
+    bool sourceChoicesSet_ = false;            // the Settings page's list has its texts
+    // As the settings load found it, until the start-up has begun to follow it.
+    std::optional<PlaySource> sourceAtStart_;
     std::unique_ptr<LocalPlayer> localPlayer_;
-    bool localLineCleared_ = true; // the player's last state cleared the line
+    std::unique_ptr<ResumeWatch> resumeWatch_;
+    // Only the player on this computer: no sign-in, no poll.
+    bool localOnly() const { return sources_.source() == PlaySource::ThisComputer; }
+    PollPace pace_{std::chrono::milliseconds(500)};
+    std::unique_ptr<Timer> sightWatch_;
+    // Until when the poll waits for the app's quota; empty while it does not.
+    std::optional<std::chrono::system_clock::time_point> quotaUntil_;
 
     // The line's outputs, in this order: the messenger, the text file, the cover.
     LineDispatcher lineOutputs_;

@@ -45,6 +45,11 @@ void TfrmMain::CreateTrayIcon() {
     tray.setVisible(true);
 }
 
+void TfrmMain::ShowToolTip(const std::u16string& doing) {
+    const std::u16string title = platform_.app->title();
+    platform_.tray->setToolTip(cutTo(doing.empty() ? title : title + u"\n" + doing, kToolTipMax));
+}
+
 void TfrmMain::RemoveTrayIcon() {
     Tray& tray = *platform_.tray;
     tray.setVisible(false);
@@ -72,11 +77,19 @@ bool TfrmMain::FormCloseQuery() {
 }
 
 void TfrmMain::Show1Click() {
-    platform_.window->show();
+    ShowFromTray();
 }
 
 void TfrmMain::TrayIcon1DblClick() {
+    ShowFromTray();
+}
+
+void TfrmMain::ShowFromTray() {
+    const bool hidden = !platform_.window->visible();
     platform_.window->show();
+    // The line may be as old as the long wait of a window nobody saw: ask at once.
+    if (hidden)
+        WindowShown();
 }
 
 void TfrmMain::Quit1Click() {

@@ -70,6 +70,10 @@ std::vector<Component> mainFormDesign() {
                          u"Use the Spotify program on this computer instead");
     useLocal.tabOrder = 0;
     v.push_back(useLocal);
+    // Which source the line comes from at the moment.
+    auto lineSource = aligned("lblLineSource", Kind::Label, "tabAuth", Align::Bottom, 20);
+    lineSource.wordWrap = true;
+    v.push_back(lineSource);
 
     page("tabProfile", u"Profile");
     auto picture = make("imgPicture", Kind::Image, "tabProfile", 3, 3, 105, 105);
@@ -112,15 +116,22 @@ std::vector<Component> mainFormDesign() {
     auto languages = make("cbxLanguages", Kind::ComboBox, "tabSettings", 16, 160, 145, 21);
     languages.tabOrder = 4;
     v.push_back(languages);
-    // Where the Now Playing line comes from; takes effect at once.
-    check("chkLocalPlayer", 192, u"Use the Spotify program on this computer", 6, false);
+    // Where the Now Playing line comes from; takes effect at once. The list is the three
+    // choices in the order of their stored numbers.
+    v.push_back(make("lblSource", Kind::Label, "tabSettings", 16, 186, 0, 0, u"Now Playing from"));
+    auto source = make("cbxSource", Kind::ComboBox, "tabSettings", 16, 202, 285, 21);
+    source.tabOrder = 6;
+    source.items = {u"The Spotify Web API", u"The Spotify program on this computer",
+                    u"This computer's Spotify program, else the Web API"};
+    source.itemIndex = 2;
+    v.push_back(source);
     // The line's own format, and the files that streaming software shows. Their texts come
     // with the outputs' other texts from the language file.
-    auto format = make("edtNowPlayingFormat", Kind::LabeledEdit, "tabSettings", 16, 230, 285, 21,
+    auto format = make("edtNowPlayingFormat", Kind::LabeledEdit, "tabSettings", 16, 244, 285, 21,
                        u"Format: {0} artists, {1} title, {2} album");
     format.tabOrder = 7;
     v.push_back(format);
-    v.push_back(make("lblFormatPreview", Kind::Label, "tabSettings", 16, 255, 285, 13,
+    v.push_back(make("lblFormatPreview", Kind::Label, "tabSettings", 16, 268, 285, 13,
                      u"Preview: Nina Simone - Feeling Good"));
     auto fileRow = [&](std::string label, std::string edit, std::string button, int top,
                        std::u16string caption, int tabOrder) {
@@ -134,9 +145,9 @@ std::vector<Component> mainFormDesign() {
         choose.tabOrder = tabOrder + 1;
         v.push_back(choose);
     };
-    fileRow("lblNowPlayingFile", "edtNowPlayingFile", "btnChooseNowPlayingFile", 276, u"Text file:",
+    fileRow("lblNowPlayingFile", "edtNowPlayingFile", "btnChooseNowPlayingFile", 285, u"Text file:",
             8);
-    fileRow("lblCoverFile", "edtCoverFile", "btnChooseCoverFile", 303, u"Cover file:", 10);
+    fileRow("lblCoverFile", "edtCoverFile", "btnChooseCoverFile", 310, u"Cover file:", 10);
 
     page("tabAbout", u"About");
     auto logo = make("imgAbout", Kind::Image, "tabAbout", 3, 3, 126, 126);

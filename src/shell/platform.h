@@ -32,6 +32,7 @@ class PrivateProfile;
 class DirectorySearch;
 class SecretStore;
 class LocalPlayer;
+class ResumeWatch;
 
 // Makes the settings accessor (once, at the window's creation). The store tells the user what
 // it cannot throw, such as a settings file it cannot read, through the callback it is given.
@@ -79,6 +80,9 @@ struct Platform {
     // Optional: makes the follower of the player on this computer (the second source of what
     // plays), for the player named; empty: that source is not offered.
     std::function<std::unique_ptr<LocalPlayer>(const std::u16string& player)> makeLocalPlayer;
+    // Optional: starts watching for the computer's wake from sleep, `resumed` running on the
+    // user-interface thread after each; empty: the front end reports it itself, or nothing does.
+    std::function<std::unique_ptr<ResumeWatch>(std::function<void()> resumed)> watchResume;
     // Optional: also receives every line of the debug log, as it is written (the terminal,
     // when the program runs in debug mode); empty: the lines stay in the log.
     std::function<void(const std::u16string& line)> debugEcho;

@@ -13,6 +13,7 @@
 #include "spotify/jpeg_decoder.h"
 #include "spotify/local_player.h"
 #include "spotify/redirect_listener.h"
+#include "spotify/resume_watch.h"
 #include "spotify/secret_store.h"
 #include "spotify/url_opener.h"
 
@@ -59,6 +60,9 @@ Platform SystemServices::platform(const FrontEndParts& parts) const {
     p.secrets = held_->secrets;
     p.makeLocalPlayer = [ui = parts.ui](const std::u16string& player) {
         return makePlatformLocalPlayer(*ui, player);
+    };
+    p.watchResume = [ui = parts.ui](std::function<void()> resumed) {
+        return makePlatformResumeWatch(*ui, std::move(resumed));
     };
     if (parts.echoDebugLines)
         p.debugEcho = echoToStandardError;

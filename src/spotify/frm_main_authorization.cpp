@@ -110,19 +110,29 @@ void TfrmMain::StartAuthorization() {
         redirectContext_->auth = OAuth2Authenticator1;
         redirectContext_->now = platform_.now;
     }
-    // The player on this computer needs no sign-in at all.
-    if (localSourceAtStart_ && !localSource_ && session_ == Session::None && !localPlayer_) {
-        localSourceAtStart_ = false;
-        SwitchSource(true);
-        if (localSource_)
-            return;
+    // At start, the source the settings name.
+    bool followAfterSignIn = false;
+    if (sourceAtStart_) {
+        const PlaySource source = *sourceAtStart_;
+        sourceAtStart_.reset();
+        if (source == PlaySource::ThisComputer) {
+            // The player on this computer needs no sign-in at all.
+            SwitchSource(source);
+            if (localOnly())
+                return;
+        } else if (source == PlaySource::Both) {
+            sources_.setSource(source);
+            followAfterSignIn = platform_.makeLocalPlayer != nullptr && !localPlayer_;
+        }
     }
     // A session kept from an earlier start needs no browser.
-    if (!clientId_.empty() && secrets_) {
+    if (!clientId_.empty() && secrets_)
         ResumeStoredSession();
-        return;
-    }
-    BeginSignIn();
+    else
+        BeginSignIn();
+    // The player on this computer serves meanwhile, signed in or not.
+    if (followAfterSignIn)
+        StartLocalPlayer();
 }
 
 void TfrmMain::BeginSignIn() {

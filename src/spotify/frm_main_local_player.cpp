@@ -1,71 +1,103 @@
-// The player on this computer as the source of what plays: no sign-in, no poll; the player's
-// own reports drive the Now Playing group and the messenger line, as the poll's answers do.
+// The sources of what plays: the player on this computer (no sign-in, no request, its own
+// reports) and the Web API poll. Which of them makes the line is the choice's to say; this
+// file starts and stops them as the setting asks.
 #include "common/utf.h"
 #include "settings/registry.h"
 #include "shell/frm_main.h"
 #include "spotify/local_player.h"
+#include "spotify/oauth2_authenticator.h"
 #include "spotify/redirect_listener.h"
 
 namespace tb {
 
 namespace {
 constexpr char16_t kSource[] = u"Source";
-constexpr int kSourceWebApi = 0;
-constexpr int kSourceLocalPlayer = 1;
 } // namespace
 
-void TfrmMain::chkLocalPlayerClick() {
-    const bool local = model_.get("chkLocalPlayer").checked;
-    if (cfgManager) {
-        OpenedKey settings(*cfgManager, kSettingsKey);
-        cfgManager->WriteInteger(kSource, local ? kSourceLocalPlayer : kSourceWebApi);
-    }
-    SwitchSource(local);
+void TfrmMain::cbxSourceCloseUp() {
+    const int index = model_.get("cbxSource").itemIndex;
+    if (index < static_cast<int>(PlaySource::WebApi) || index > static_cast<int>(PlaySource::Both))
+        return;
+    ChooseSource(static_cast<PlaySource>(index));
 }
 
 void TfrmMain::btnUseLocalPlayerClick() {
-    model_.setChecked("chkLocalPlayer", true);
-    chkLocalPlayerClick();
+    model_.setItemIndex("cbxSource", static_cast<int>(PlaySource::ThisComputer));
+    ChooseSource(PlaySource::ThisComputer);
 }
 
-void TfrmMain::SwitchSource(bool local) {
-    if (local == localSource_)
+void TfrmMain::ChooseSource(PlaySource source) {
+    if (cfgManager) {
+        OpenedKey settings(*cfgManager, kSettingsKey);
+        cfgManager->WriteInteger(kSource, static_cast<int>(source));
+    }
+    RestartPace();
+    SwitchSource(source);
+}
+
+void TfrmMain::SwitchSource(PlaySource to) {
+    if (to != PlaySource::WebApi && !platform_.makeLocalPlayer) {
+        DebugLine(u"The player on this computer cannot be followed here: using the Web API");
+        to = PlaySource::WebApi;
+        model_.setItemIndex("cbxSource", static_cast<int>(to));
+    }
+    const PlaySource from = sources_.source();
+    if (to == from)
         return;
-    if (local) {
+    const bool webBefore = from != PlaySource::ThisComputer;
+    const bool webAfter = to != PlaySource::ThisComputer;
+    const bool lineShown = sources_.lineShown();
+    sources_.setSource(to);
+    if (webBefore && !webAfter) {
         // The Web API path rests: no poll, no listener, and what is on its way is dropped. A
         // stored session stays stored for a switch back.
         updateTimer_->setEnabled(false);
         if (pollHoldBack_)
             pollHoldBack_->setEnabled(false);
+        WatchForSight(false);
         DeactivateRedirectListener();
         ++tokenGeneration_;
         OAuth2Authenticator1->ResetToDefaults();
         session_ = Session::None;
-        StartLocalPlayer();
-        return;
     }
-    StopLocalPlayer();
-    authStatus_ = AuthStatus::None;
-    refreshRefused_ = false;
-    StartAuthorization();
+    if (to == PlaySource::WebApi) {
+        StopLocalPlayer();
+        // The player's track is no longer the line: cleared once.
+        if (lineShown)
+            ShowNoSong();
+    } else if (from == PlaySource::WebApi && lineShown && to == PlaySource::Both) {
+        ShowNoSong(); // the next poll or the player's first report fills it again
+    }
+    if (webAfter && !webBefore) {
+        authStatus_ = AuthStatus::None;
+        refreshRefused_ = false;
+        StartAuthorization();
+        // The player followed so far goes on; its last state is the line while it plays.
+        LocalPlayerChanged(sources_.localState());
+    } else if (to == PlaySource::ThisComputer) {
+        StartLocalOnly();
+    } else if (to == PlaySource::Both && !localPlayer_) {
+        StartLocalPlayer();
+    }
+    ShowSignInPanel();
 }
 
-void TfrmMain::StartLocalPlayer() {
-    if (!platform_.makeLocalPlayer) {
-        DebugLine(u"The player on this computer cannot be followed here: using the Web API");
-        model_.setChecked("chkLocalPlayer", false);
-        return;
-    }
-    localSource_ = true;
+void TfrmMain::StartLocalOnly() {
     // The line shows nothing of the Web API's any more; the player's first report refills it.
     ShowNoSong();
-    localLineCleared_ = true;
-    localPlayer_ = platform_.makeLocalPlayer(u"");
-    DebugLine(u"Following " + localPlayer_->description());
     authStatus_ = AuthStatus::NoSignInNeeded;
     ClearAuthPageNote();
     ShowSignInPanel();
     model_.setActivePage(1);
+    if (!localPlayer_)
+        StartLocalPlayer();
+    else
+        LocalPlayerChanged(sources_.localState());
+}
+
+void TfrmMain::StartLocalPlayer() {
+    localPlayer_ = platform_.makeLocalPlayer(u"");
+    DebugLine(u"Following " + localPlayer_->description());
     localPlayer_->start([this](const LocalPlayerState& state) { LocalPlayerChanged(state); });
 }
 
@@ -73,25 +105,47 @@ void TfrmMain::StopLocalPlayer() {
     if (localPlayer_)
         localPlayer_->stop();
     localPlayer_.reset();
-    localSource_ = false;
-    if (!localLineCleared_)
-        ShowNoSong();
-    localLineCleared_ = true;
+}
+
+void TfrmMain::RestartLocalPlayer() {
+    if (!localPlayer_)
+        return;
+    // A follower that lost the player while the computer slept finds it again from the start.
+    localPlayer_->stop();
+    localPlayer_->start([this](const LocalPlayerState& state) { LocalPlayerChanged(state); });
 }
 
 void TfrmMain::LocalPlayerChanged(const LocalPlayerState& state) {
-    if (!localSource_)
+    if (!sources_.followsLocal())
         return;
-    if (!state.present || state.stopped || state.title.empty()) {
-        // Gone, or stopped with nothing loaded: cleared once, not at every report.
-        if (!localLineCleared_)
-            ShowNoSong();
-        localLineCleared_ = true;
-        return;
+    const bool polledBefore = sources_.pollsWebApi();
+    ShowChosen(sources_.local(state));
+    // It stopped playing here: another device may have taken over.
+    if (!polledBefore && sources_.pollsWebApi()) {
+        RestartPace();
+        PollNow();
     }
-    localLineCleared_ = false;
-    ShowSong(state.playing ? u"true" : u"false", state.title, state.artists, state.album,
-             state.artUrl);
+}
+
+void TfrmMain::ShowChosen(SourceChoice::Action action, const std::u16string& playing,
+                          const std::u16string& title, const std::vector<std::u16string>& artists,
+                          const std::u16string& album, const std::u16string& coverUrl) {
+    switch (action) {
+    case SourceChoice::Action::None:
+        break;
+    case SourceChoice::Action::ShowLocal: {
+        const LocalPlayerState& s = sources_.localState();
+        ShowSong(s.playing ? u"true" : u"false", s.title, s.artists, s.album, s.artUrl);
+        break;
+    }
+    case SourceChoice::Action::ShowWebApi:
+        ShowSong(playing, title, artists, album, coverUrl);
+        break;
+    case SourceChoice::Action::Clear:
+        ShowNoSong();
+        break;
+    }
+    ShowActivity();
 }
 
 } // namespace tb

@@ -7,7 +7,8 @@
 namespace tb {
 
 namespace {
-constexpr char kNowPlayingResource[] = "v1/me/player/currently-playing";
+// Episodes too: without it the Web API says an episode plays but not which.
+constexpr char kNowPlayingResource[] = "v1/me/player/currently-playing?additional_types=episode";
 constexpr char16_t kPlayingMark[] = u"(\u25B6)";
 constexpr char16_t kStoppedMark[] = u"(\u25A0)";
 
@@ -28,8 +29,8 @@ bool quotaExceeded(const RestResponse& response) {
     return false;
 }
 
-// Without additional_types=episode the Web API describes no episode: "item" is null while one
-// plays. Whatever the answer still holds, the last track is no longer what plays.
+// An episode the Web API cannot describe comes with "item" null. Whatever the answer still
+// holds, the last track is no longer what plays.
 bool episodeWithoutItem(const RestResponse& response) {
     if (response.StatusCode() != 200)
         return false;
@@ -40,12 +41,53 @@ bool episodeWithoutItem(const RestResponse& response) {
     const JsonValue type = root["currently_playing_type"];
     return (item.absent() || item.isNull()) && !type.absent() && type.text() == u"episode";
 }
+// A whole number of milliseconds, as the Web API writes them; absent for anything else.
+std::optional<std::int64_t> milliseconds(const JsonValue& value) {
+    if (value.absent() || value.isNull() || value.isObject())
+        return std::nullopt;
+    try {
+        const std::string digits = toUtf8(value.text());
+        std::size_t used = 0;
+        const long long n = std::stoll(digits, &used);
+        // Beyond a few years no track plays; such a number only risks overflowing the sums.
+        constexpr long long kLongest = 1LL << 40;
+        if (used != digits.size() || n < 0 || n > kLongest)
+            return std::nullopt;
+        return n;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// How long until the track ends, when the answer gives both its progress and its length.
+std::optional<std::chrono::milliseconds> remainingOf(const JsonValue& root, const JsonValue& item) {
+    const auto progress = milliseconds(root["progress_ms"]);
+    const auto duration = milliseconds(item["duration_ms"]);
+    if (!progress || !duration)
+        return std::nullopt;
+    return std::chrono::milliseconds(*duration - *progress);
+}
+
+std::u16string joined(const std::u16string& title, const std::vector<std::u16string>& artists) {
+    std::u16string key = title;
+    for (const auto& a : artists)
+        key += u'\n' + a;
+    return key;
+}
 } // namespace
 
 void TfrmMain::UpdateTimerTimer() {
-    // The player on this computer reports what plays; nothing is asked of the Web API.
-    if (localSource_)
+    // The player on this computer reports what plays, alone or while it plays: nothing the Web
+    // API could say would change the line.
+    if (!sources_.pollsWebApi()) {
+        // Its ticks need not come often meanwhile: the player's stop asks at once.
+        const auto rest = static_cast<std::uint32_t>(PaceLimits::kLongestUnseen.count());
+        if (updateTimer_->enabled() && pace_.shortest().count() != 0 &&
+            updateTimer_->interval() < rest)
+            updateTimer_->setInterval(rest);
+        WatchForSight(false);
         return;
+    }
     if (DeactivateRedirectListener())
         model_.setActivePage(1);
     RefreshTokenIfDue(false);
@@ -54,8 +96,12 @@ void TfrmMain::UpdateTimerTimer() {
         return;
     // A slow answer makes the ticks in between start nothing; they are skipped, not queued.
     // So are the ticks while the poll holds back after a rate limit.
-    if (NowPlayingPending || (pollHoldBack_ && pollHoldBack_->enabled()))
+    if (NowPlayingPending)
         return;
+    if (pollHoldBack_ && pollHoldBack_->enabled()) {
+        pollAfterHoldBack_ = true;
+        return;
+    }
     NowPlayingPending = true;
     pollGeneration_ = tokenGeneration_;
     ExecuteAsync(
@@ -71,18 +117,23 @@ void TfrmMain::UpdateTimerTimer() {
         [this](const RestRequestFailed& failure) {
             // An outage that says when it ends is taken at its word; other failures change
             // nothing, and the next tick asks again.
-            if (failure.status() != 503)
-                return;
-            if (const auto wait = pollBackoff_.after(HoldBack::Unavailable,
-                                                     retryAfterDelay(failure.retryAfter(), now())))
-                HoldPollBack(*wait);
+            if (failure.status() == 503) {
+                if (const auto wait = pollBackoff_.after(
+                        HoldBack::Unavailable, retryAfterDelay(failure.retryAfter(), now()))) {
+                    SchedulePoll(pace_.afterHoldBack(HoldPollBack(*wait), false), false);
+                    return;
+                }
+            }
+            SchedulePoll(pace_.afterNoAnswer(NobodySees()), false);
         });
 }
 
 void TfrmMain::UpdateCurrentSong() {
     const int status = respNowPlaying.StatusCode();
-    if (status != 429)
+    if (status != 429) {
         pollBackoff_.reset();
+        quotaUntil_.reset();
+    }
     if (status == 200)
         renewedAfter401_ = false;
     if (status == 401 && SessionCannotBeMended()) {
@@ -90,6 +141,7 @@ void TfrmMain::UpdateCurrentSong() {
         EndSession(AuthStatus::SessionEnded);
         return;
     }
+    PaceDecision next{};
     try {
         if (status == 200) {
             // All reading comes first, so a body that does not fit changes nothing.
@@ -103,11 +155,27 @@ void TfrmMain::UpdateCurrentSong() {
                 throw JsonReadError("\"item\" is not an object");
             const std::u16string title = item["name"].text();
             std::vector<std::u16string> artists;
-            const JsonValue list = item["artists"];
-            for (std::size_t i = 0, n = list.size(); i < n; ++i)
-                artists.push_back(list.at(i)["name"].text());
+            const JsonValue type = item["type"];
+            if (!type.absent() && type.text() == u"episode") {
+                // A podcast's show stands where a track's artists do.
+                artists.push_back(item["show"]["name"].text());
+            } else {
+                const JsonValue list = item["artists"];
+                for (std::size_t i = 0, n = list.size(); i < n; ++i)
+                    artists.push_back(list.at(i)["name"].text());
+            }
             const AlbumOfItem album = albumOfItem(item);
-            ShowSong(playing, title, artists, album.name, album.pictureUrl);
+            const bool isPlaying = playing == u"true";
+            PollObservation seen;
+            seen.state =
+                isPlaying ? PollObservation::State::Playing : PollObservation::State::Paused;
+            seen.track = joined(title, artists);
+            if (isPlaying)
+                seen.remaining = remainingOf(root, item);
+            ShowChosen(sources_.webApi(isPlaying ? SourceChoice::WebApi::Playing
+                                                 : SourceChoice::WebApi::Paused),
+                       playing, title, artists, album.name, album.pictureUrl);
+            next = pace_.afterAnswer(seen, NobodySees());
         } else if (status == 429) {
             // A rate limit says nothing about what plays: the window and the messenger keep it.
             DebugLine(u"Response Code :429");
@@ -115,23 +183,33 @@ void TfrmMain::UpdateCurrentSong() {
             const auto wait =
                 pollBackoff_.after(quota ? HoldBack::Quota : HoldBack::Burst,
                                    retryAfterDelay(respNowPlaying.RetryAfter(), now()));
-            HoldPollBack(*wait);
-            if (quota)
+            const auto held = HoldPollBack(*wait);
+            if (quota) {
+                quotaUntil_ = now() + held;
                 DebugLine(u"The app's quota is exceeded (QUOTA_EXCEEDED): next request in " +
                           fromAscii(std::to_string(wait->count() / 1000)) + u" s");
+            }
+            next = pace_.afterHoldBack(held, quota);
         } else {
-            ShowNoSong();
+            ShowChosen(sources_.webApi(SourceChoice::WebApi::Nothing));
             DebugLine(u"Response Code :" + fromAscii(std::to_string(status)));
             // The clear above stands for this tick; a renewed token serves the next one.
             if (status == 401)
                 RefreshTokenIfDue(true);
+            next = pace_.afterAnswer(PollObservation{}, NobodySees());
         }
     } catch (const std::exception& e) {
         // No stack traces are recorded, so the part after the last carriage return is empty.
         DebugLine(u"Raised Exception @ UpdateCurrentSong \r" + fromUtf8(e.what()) + u"\r");
-        if (episodeWithoutItem(respNowPlaying))
-            ShowNoSong();
+        if (episodeWithoutItem(respNowPlaying)) {
+            ShowChosen(sources_.webApi(SourceChoice::WebApi::Nothing));
+            next = pace_.afterAnswer(PollObservation{}, NobodySees());
+        } else {
+            next = pace_.afterNoAnswer(NobodySees());
+        }
     }
+    ShowActivity();
+    SchedulePoll(next, true);
 }
 
 bool TfrmMain::SessionCannotBeMended() const {
@@ -172,17 +250,28 @@ void TfrmMain::ShowNoSong() {
     model_.setCaption("lblArtists", u"No Artist");
     model_.setCaption("GroupBox1", NowPlayingText + kStoppedMark);
     DeliverLine({});
+    sources_.cleared();
 }
 
-void TfrmMain::HoldPollBack(std::chrono::milliseconds wait) {
+std::chrono::milliseconds TfrmMain::HoldPollBack(std::chrono::milliseconds wait) {
     if (!pollHoldBack_)
-        pollHoldBack_ = platform_.ui->createTimer([this] { pollHoldBack_->setEnabled(false); });
+        pollHoldBack_ = platform_.ui->createTimer([this] {
+            pollHoldBack_->setEnabled(false);
+            ShowActivity();
+            // A tick that came during the wait asks now, not a whole interval later.
+            if (pollAfterHoldBack_ && updateTimer_->enabled()) {
+                pollAfterHoldBack_ = false;
+                UpdateTimerTimer();
+            }
+        });
     // A timer may fire up to a twentieth early to share wake-ups (Qt's coarse timers do); the
     // hold-back is that much longer, so no request starts before the server's time is over.
     const auto interval = wait + (wait + std::chrono::milliseconds(19)) / 20;
     pollHoldBack_->setEnabled(false);
     pollHoldBack_->setInterval(static_cast<std::uint32_t>(interval.count()));
     pollHoldBack_->setEnabled(true);
+    pollAfterHoldBack_ = false;
+    return interval;
 }
 
 } // namespace tb

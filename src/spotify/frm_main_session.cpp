@@ -213,10 +213,10 @@ void TfrmMain::SecretStoreProblem(const std::u16string& problem) {
 void TfrmMain::ShowSignInPanel() {
     const SignInTexts& t = signInTexts_;
     // The player on this computer needs no sign-in: nothing of it is offered then.
-    const bool needsClientId = clientId_.empty() && !localSource_;
-    const bool canSignIn = !localSource_ && (needsClientId || session_ == Session::Ended ||
-                                             session_ == Session::SignedOut);
-    const bool canSignOut = !localSource_ && session_ == Session::SignedIn;
+    const bool needsClientId = clientId_.empty() && !localOnly();
+    const bool canSignIn = !localOnly() && (needsClientId || session_ == Session::Ended ||
+                                            session_ == Session::SignedOut);
+    const bool canSignOut = !localOnly() && session_ == Session::SignedIn;
     std::u16string status;
     switch (authStatus_) {
     case AuthStatus::None:
@@ -256,8 +256,19 @@ void TfrmMain::ShowSignInPanel() {
     model_.setVisible("btnSignOut", canSignOut);
     model_.setVisible("pnlSignIn", !status.empty() || canSignIn || canSignOut);
     model_.setCaption("btnUseLocalPlayer", t.UseLocalPlayerButton);
-    model_.setCaption("chkLocalPlayer", t.LocalPlayerOption);
-    model_.setVisible("pnlLocalPlayer", needsClientId && platform_.makeLocalPlayer != nullptr);
+    model_.setCaption("lblSource", t.SourceLabel);
+    const std::vector<std::u16string> choices{t.SourceWebApi, t.SourceThisComputer, t.SourceBoth};
+    // The list is handed to the front end once at least, and again when the language changes.
+    if (!sourceChoicesSet_ || model_.get("cbxSource").items != choices) {
+        sourceChoicesSet_ = true;
+        const int chosen = model_.get("cbxSource").itemIndex;
+        model_.setItems("cbxSource", choices);
+        model_.setItemIndex("cbxSource", chosen);
+    }
+    // Following both, the player here already serves while no Client ID is configured.
+    model_.setVisible("pnlLocalPlayer", needsClientId && platform_.makeLocalPlayer != nullptr &&
+                                            sources_.source() == PlaySource::WebApi);
+    ShowActivity();
 }
 
 void TfrmMain::ClearAuthPageNote() {

@@ -42,11 +42,27 @@ struct SignInTexts {
     // The answer page the browser gets for a refused sign-in.
     std::u16string FailedPageTitle = u"Sign-in failed";
     std::u16string FailedPageText = u"Spotify did not accept this sign-in. Please try again.";
-    // The player on this computer as the source of what plays.
-    std::u16string LocalPlayerOption = u"Use the Spotify program on this computer";
+    // The Settings page's choice of the source of what plays, in the order of the stored
+    // numbers.
+    std::u16string SourceLabel = u"Now Playing from";
+    std::u16string SourceWebApi = u"The Spotify Web API";
+    std::u16string SourceThisComputer = u"The Spotify program on this computer";
+    std::u16string SourceBoth = u"This computer's Spotify program, else the Web API";
     std::u16string UseLocalPlayerButton = u"Use the Spotify program on this computer instead";
     std::u16string NoSignInNeeded =
         u"No sign-in is needed: Tunebeacon follows the Spotify program on this computer.";
+    // Where the line comes from at the moment, on the Authenticate page.
+    std::u16string LineFromThisComputer =
+        u"The line comes from the Spotify program on this computer.";
+    std::u16string LineFromWebApi = u"The line comes from the Spotify Web API.";
+    std::u16string LineFromNothing = u"Nothing plays: the line is empty.";
+    // The tray icon's tooltip: what the program is doing.
+    std::u16string TrayThisComputer = u"Following the Spotify program on this computer";
+    std::u16string TrayWebApi = u"Following the Web API as %1";
+    std::u16string TrayWebApiUnnamed = u"Following the Web API";
+    std::u16string TrayQuota = u"Waiting for Spotify's quota until %1";
+    std::u16string TraySignedOut = u"Signed out of Spotify";
+    std::u16string TrayNothing = u"Nothing playing";
 };
 
 // The key names of section "SignIn", each with its text in `texts`, in the file's order.
@@ -71,9 +87,21 @@ template <typename Texts, typename Visit> void forEachSignInText(Texts& texts, V
     visit(u"StoredSessionExpired", texts.StoredSessionExpired);
     visit(u"FailedPageTitle", texts.FailedPageTitle);
     visit(u"FailedPageText", texts.FailedPageText);
-    visit(u"LocalPlayerOption", texts.LocalPlayerOption);
+    visit(u"SourceLabel", texts.SourceLabel);
+    visit(u"SourceWebApi", texts.SourceWebApi);
+    visit(u"SourceThisComputer", texts.SourceThisComputer);
+    visit(u"SourceBoth", texts.SourceBoth);
     visit(u"UseLocalPlayerButton", texts.UseLocalPlayerButton);
     visit(u"NoSignInNeeded", texts.NoSignInNeeded);
+    visit(u"LineFromThisComputer", texts.LineFromThisComputer);
+    visit(u"LineFromWebApi", texts.LineFromWebApi);
+    visit(u"LineFromNothing", texts.LineFromNothing);
+    visit(u"TrayThisComputer", texts.TrayThisComputer);
+    visit(u"TrayWebApi", texts.TrayWebApi);
+    visit(u"TrayWebApiUnnamed", texts.TrayWebApiUnnamed);
+    visit(u"TrayQuota", texts.TrayQuota);
+    visit(u"TraySignedOut", texts.TraySignedOut);
+    visit(u"TrayNothing", texts.TrayNothing);
 }
 
 // Replaces %1 to %9 by the values given; a number without a value stays as it is.

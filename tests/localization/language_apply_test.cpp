@@ -57,9 +57,21 @@ const Keys kSignInKeys = {u"Intro",
                           u"StoredSessionExpired",
                           u"FailedPageTitle",
                           u"FailedPageText",
-                          u"LocalPlayerOption",
+                          u"SourceLabel",
+                          u"SourceWebApi",
+                          u"SourceThisComputer",
+                          u"SourceBoth",
                           u"UseLocalPlayerButton",
-                          u"NoSignInNeeded"};
+                          u"NoSignInNeeded",
+                          u"LineFromThisComputer",
+                          u"LineFromWebApi",
+                          u"LineFromNothing",
+                          u"TrayThisComputer",
+                          u"TrayWebApi",
+                          u"TrayWebApiUnnamed",
+                          u"TrayQuota",
+                          u"TraySignedOut",
+                          u"TrayNothing"};
 
 Keys plus(Keys a, const Keys& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -127,7 +139,8 @@ TEST(SetLanguage, ReadsTheKeysOfTheTablesInOrderAndNoDebugKeyOutsideDebugMode) {
         for (const auto& designed : mainFormDesign()) {
             const bool translated = std::find(formKeys.begin(), formKeys.end(),
                                               fromAscii(designed.name)) != formKeys.end() ||
-                                    designed.name == "Show1" || designed.name == "Quit1";
+                                    designed.name == "Show1" || designed.name == "Quit1" ||
+                                    designed.name == "lblLineSource"; // the program's own
             if ((designed.kind == Kind::Label || designed.kind == Kind::MenuItem) && !translated &&
                 f.form->model().contains(designed.name)) {
                 EXPECT_EQ(f.caption(designed.name.c_str()), designed.caption) << designed.name;
@@ -185,8 +198,12 @@ TEST(SetLanguage, TheShippedEnUsFileGivesTheDesignLook) {
                                dir / "lang" / "en-US.ini");
     LanguageForm f(true, dir.path());
     f.form->SetLanguage(u"en-US");
-    for (const auto& designed : mainFormDesign())
-        EXPECT_EQ(f.caption(designed.name.c_str()), designed.caption) << designed.name;
+    for (const auto& designed : mainFormDesign()) {
+        // The line that says where the Now Playing line comes from is the program's own.
+        if (designed.name != "lblLineSource") {
+            EXPECT_EQ(f.caption(designed.name.c_str()), designed.caption) << designed.name;
+        }
+    }
     EXPECT_EQ(TfrmMainAccess::NowPlayingText(*f.form), u"Now Playing");
     EXPECT_EQ(TfrmMainAccess::CloseBalloonHintText(*f.form),
               u"Tunebeacon is on your tray, if you wanna quit right click on the  tray icon and "

@@ -121,7 +121,11 @@ TEST(SettingsLoad, FirstStartWritesTheFiveDefaultsInOrderAndGoesToTheTray) {
     EXPECT_FALSE(w.get("chkAutoStart").checked);
     EXPECT_EQ(w.fe.closeRequests, 1);
     EXPECT_TRUE(w.errors().empty());
-    EXPECT_EQ(w.form->model().get("memDebug").lines.back(), u"Executing Auth");
+    // Both sources: the follower of the player here says so after the start-up's own lines.
+    const auto& lines = w.form->model().get("memDebug").lines;
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], u"Executing Auth");
+    EXPECT_EQ(lines.back(), u"Following the test's player");
 }
 
 TEST(SettingsLoad, APartialKeyKeepsItsValuesWhateverTheirType) {
@@ -389,7 +393,9 @@ TEST_F(OnFiles, AnUnreadableFileIsReportedOnceAndTheProgramGoesOn) {
     ASSERT_EQ(w->errors().size(), 1u);
     EXPECT_NE(toUtf8(w->errors()[0]).find("(line 2: a key line without its closing bracket)"),
               std::string::npos);
-    EXPECT_EQ(w->form->model().get("memDebug").lines.back(), u"Executing Auth");
+    const auto& lines = w->form->model().get("memDebug").lines;
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], u"Executing Auth");
     EXPECT_EQ(w->get("edtPoolInterval").text, u"500") << "this run goes on with the defaults";
     w->exit("chkExternalAuth");
     EXPECT_EQ(TempConfig::read(config.settingsFile()), broken);

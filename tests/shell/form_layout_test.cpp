@@ -95,6 +95,7 @@ TEST(FormLayout, TheLabelOfALabelledEditSitsAboveItThreeDesignPixelsApart) {
 TEST(FormLayout, TheBrowserFillsItsPageAndItsCaptionKeepsTheDesignPadding) {
     FormModel model(mainFormDesign());
     model.setVisible("pnlSignIn", false); // nothing below the browser
+    model.setVisible("lblLineSource", false);
     const Placement at96 = layOut(model, metricsAt(96)).at("WebBrowser1");
     EXPECT_EQ(at96.rect, (Rect{0, 0, 308, 340}));
     EXPECT_EQ(at96.content, (Rect{8, 8, 292, 324}));
@@ -114,7 +115,9 @@ std::optional<Rect> rectOf(const FormModel& model, const char* name) {
 
 TEST(FormLayout, TheSignInPanelSitsBelowTheBrowserWhicheverComesFirstInOwnerOrder) {
     FormModel model(mainFormDesign());
-    EXPECT_EQ(rectOf(model, "WebBrowser1"), (Rect{0, 0, 308, 260}));
+    // Between them, the line that says where the Now Playing line comes from.
+    EXPECT_EQ(rectOf(model, "WebBrowser1"), (Rect{0, 0, 308, 240}));
+    EXPECT_EQ(rectOf(model, "lblLineSource"), (Rect{0, 240, 308, 20}));
     EXPECT_EQ(rectOf(model, "pnlSignIn"), (Rect{0, 260, 308, 80}));
     EXPECT_EQ(layOut(model, metricsAt(96)).at("lblAuthStatus").host, "pnlSignIn");
     EXPECT_EQ(rectOf(model, "lblAuthStatus"), (Rect{8, 6, 292, 26}));
@@ -148,6 +151,7 @@ TEST(FormLayout, HiddenComponentsLeaveTheirRoomAndTakeWhatSitsOnThemAlong) {
         model.setVisible("edtClientId", true);
         model.setVisible("btnSignIn", true);
         model.setVisible(c.hidden, false);
+        model.setVisible("lblLineSource", false);
         LayoutMetrics metrics = metricsAt(96);
         metrics.naturalSize = [&, measure = metrics.naturalSize](const Component& m) {
             EXPECT_TRUE(model.shown(m.name)) << m.name << " was measured while hidden";

@@ -83,10 +83,15 @@ TEST_F(QtSignInPanel, TheBrowserTakesThePanelsRoomWhenItIsHidden) {
     // The page's room: what the window gave the stack of pages, which sizes the page only
     // once it is on the screen.
     const QRect room(QPoint(0, 0), page->parentWidget()->size());
-    EXPECT_EQ(browser->geometry().bottom() + 1, panel->geometry().top());
+    // The line that says where the Now Playing line comes from sits between them.
+    QWidget* lineSource = widgetNamed("lblLineSource");
+    ASSERT_TRUE(lineSource);
+    EXPECT_EQ(browser->geometry().bottom() + 1, lineSource->geometry().top());
+    EXPECT_EQ(lineSource->geometry().bottom() + 1, panel->geometry().top());
     EXPECT_EQ(panel->geometry(), QRect(0, room.height() - 80, room.width(), 80));
 
     model().setVisible("pnlSignIn", false);
+    model().setVisible("lblLineSource", false);
     EXPECT_EQ(browser->geometry(), room);
     model().setVisible("pnlSignIn", true);
     EXPECT_EQ(browser->geometry().bottom() + 1, panel->geometry().top());

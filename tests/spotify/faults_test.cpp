@@ -79,6 +79,7 @@ protected:
     void start(std::string apiBase = {}, RequestTimeouts timeouts = {300ms, 300ms, 3000ms},
                std::u16string exeName = {}) {
         h = std::make_unique<ScriptedForm>(true, [&](ScriptedFrontEnd& fe) {
+            storeSource(fe, 0); // the Web API's answers alone make the line
             if (!exeName.empty())
                 fe.setExeName(exeName);
             HttpClientOptions options;
@@ -250,7 +251,9 @@ TEST_F(Faults, ADeeplyNestedTokenAnswerSignsNothingIn) {
     pollOnce(); // the Web API's own answer: 401 without a token
     EXPECT_EQ(server.requests(kNowPlaying).back().header("Authorization"), "");
     EXPECT_EQ(server.requests(kNowPlaying).back().status, 401);
-    EXPECT_EQ(h->log().back(), u"Response Code :401");
+    const auto& log = h->log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], u"Response Code :401") << "before the pace's own line";
 }
 
 // Without its language files the window has blank texts, and goes on polling all the same.

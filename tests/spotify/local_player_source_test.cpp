@@ -55,7 +55,7 @@ TEST_F(LocalSource, AtStartNoSignInRunsAndThePlayerFillsTheWindowAndTheLineAsAPo
     EXPECT_TRUE(h->frontEnd.listener == nullptr || !listener().active());
     EXPECT_TRUE(h->frontEnd.urlOpener.opened.empty());
     EXPECT_FALSE(h->form->UpdateTimer().enabled());
-    EXPECT_TRUE(m().get("chkLocalPlayer").checked);
+    EXPECT_EQ(m().get("cbxSource").itemIndex, 1);
     EXPECT_EQ(m().get("lblAuthStatus").caption,
               u"No sign-in is needed: Tunebeacon follows the Spotify program on this computer.");
     EXPECT_FALSE(m().shown("btnSignIn"));
@@ -107,15 +107,15 @@ TEST_F(LocalSource, PauseShowsTheMarkAndAStopOrTheEndOfThePlayerClearsTheLineOnc
 }
 
 TEST_F(LocalSource, TheChoiceTakesEffectAtOnceBothWays) {
-    start();
+    startWithSource(0);
     settle();
     ASSERT_TRUE(redirect({u"code=A", u"state=" + state()}).has_value());
     settle();
     pollOnce();
     ASSERT_TRUE(h->form->UpdateTimer().enabled());
 
-    m().setChecked("chkLocalPlayer", true);
-    h->form->raise("chkLocalPlayer", UiEvent::Click);
+    m().setItemIndex("cbxSource", 1);
+    h->form->raise("cbxSource", UiEvent::CloseUp);
     EXPECT_EQ(storedSource(), 1);
     EXPECT_FALSE(h->form->UpdateTimer().enabled());
     EXPECT_FALSE(listener().active());
@@ -129,8 +129,8 @@ TEST_F(LocalSource, TheChoiceTakesEffectAtOnceBothWays) {
 
     const auto before = sent();
     const auto opened = h->frontEnd.urlOpener.opened.size();
-    m().setChecked("chkLocalPlayer", false);
-    h->form->raise("chkLocalPlayer", UiEvent::Click);
+    m().setItemIndex("cbxSource", 0);
+    h->form->raise("cbxSource", UiEvent::CloseUp);
     EXPECT_EQ(storedSource(), 0);
     EXPECT_EQ(sent(), before + 1) << "the player's song is cleared once";
     EXPECT_EQ(h->frontEnd.urlOpener.opened.size(), opened + 1) << "the Web API signs in again";
@@ -139,21 +139,22 @@ TEST_F(LocalSource, TheChoiceTakesEffectAtOnceBothWays) {
 
 TEST_F(LocalSource, WithoutAClientIdThePageOffersThePlayerInstead) {
     clientId.clear();
-    start();
+    startWithSource(0);
     EXPECT_TRUE(m().shown("btnUseLocalPlayer"));
-    EXPECT_EQ(storedSource(), std::nullopt) << "nothing is written until the user chooses";
+    EXPECT_EQ(storedSource(), 0) << "nothing is written until the user chooses";
     h->form->raise("btnUseLocalPlayer", UiEvent::Click);
     EXPECT_EQ(storedSource(), 1);
-    EXPECT_TRUE(m().get("chkLocalPlayer").checked);
+    EXPECT_EQ(m().get("cbxSource").itemIndex, 1);
     EXPECT_FALSE(m().shown("btnUseLocalPlayer"));
     EXPECT_FALSE(m().shown("edtClientId"));
     EXPECT_TRUE(h->frontEnd.localPlayer->followed());
 }
 
-TEST_F(LocalSource, ASourceOfZeroOrOfAnotherTypeIsTheWebApi) {
+TEST_F(LocalSource, ASourceOfZeroIsTheWebApiAndOneOfAnotherTypeBoth) {
     startWithSource(0);
     EXPECT_TRUE(listener().active());
     EXPECT_EQ(h->frontEnd.localPlayer, nullptr);
+    EXPECT_EQ(m().get("cbxSource").itemIndex, 0);
     beforeCreate = [](ScriptedFrontEnd& fe) {
         MemoryRegistry reg(fe.settings);
         reg.OpenKey(kSettingsKey, true);
@@ -161,6 +162,9 @@ TEST_F(LocalSource, ASourceOfZeroOrOfAnotherTypeIsTheWebApi) {
     };
     start();
     EXPECT_TRUE(listener().active());
+    ASSERT_NE(h->frontEnd.localPlayer, nullptr);
+    EXPECT_TRUE(h->frontEnd.localPlayer->followed());
+    EXPECT_EQ(m().get("cbxSource").itemIndex, 2);
     EXPECT_TRUE(h->frontEnd.dialogs.shown.empty());
 }
 

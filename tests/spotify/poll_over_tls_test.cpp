@@ -25,6 +25,7 @@ protected:
 
     void SetUp() override {
         h = std::make_unique<ScriptedForm>(true, [&](ScriptedFrontEnd& fe) {
+            storeSource(fe, 0); // the Web API's answers alone make the line
             HttpClientOptions options;
             options.caFile = server.caFile();
             fe.useHttpClient(makePlatformHttpClient(options));
@@ -85,6 +86,14 @@ TEST_F(PollOverTls, EachOutcomeOfTheFailureTable) {
          R"("})",
          u"\u0412\u0435\u0442\u0435\u0440", 7, u"============================"},
     };
+    // The poll's own last line, before the pace's line that follows each completion.
+    const auto lastPollLine = [&] {
+        const auto& log = h->log();
+        for (auto it = log.rbegin(); it != log.rend(); ++it)
+            if (it->rfind(u"Next poll in ", 0) != 0)
+                return *it;
+        return std::u16string();
+    };
     std::uint32_t heldBackMs = 0;
     for (const auto& row : rows) {
         answer(row.answer);
@@ -98,9 +107,9 @@ TEST_F(PollOverTls, EachOutcomeOfTheFailureTable) {
         EXPECT_EQ(song(), row.song) << row.answer;
         EXPECT_EQ(sent().size(), row.messages) << row.answer;
         if (row.lastLog)
-            EXPECT_EQ(h->log().back(), row.lastLog) << row.answer;
+            EXPECT_EQ(lastPollLine(), row.lastLog) << row.answer;
         else
-            EXPECT_EQ(h->log().back().substr(0, 37), u"Raised Exception @ UpdateCurrentSong ")
+            EXPECT_EQ(lastPollLine().substr(0, 37), u"Raised Exception @ UpdateCurrentSong ")
                 << row.answer;
     }
 }
@@ -120,7 +129,10 @@ TEST_F(PollOverTls, BodiesOverTheLimitAreNotJson) {
         pollOnce();
         EXPECT_EQ(song(), u"No Song") << row.substr(0, 60);
         EXPECT_TRUE(sent().empty()) << row.substr(0, 60);
-        EXPECT_EQ(h->log().back().substr(0, 37), u"Raised Exception @ UpdateCurrentSong ")
+        // Before the pace's own line, which ends every completion.
+        const auto& log = h->log();
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[log.size() - 2].substr(0, 37), u"Raised Exception @ UpdateCurrentSong ")
             << row.substr(0, 60);
     }
 }
@@ -131,7 +143,7 @@ TEST_F(PollOverTls, SendsTheResourceHeadersAndTokenParameter) {
     const auto requests = server.requests("/v1/me/player/currently-playing");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
-    EXPECT_EQ(requests[0].query, "access_token=");
+    EXPECT_EQ(requests[0].query, "additional_types=episode&access_token=");
     EXPECT_EQ(requests[0].header("Accept"),
               "application/json, text/plain; q=0.9, text/html;q=0.8,");
     EXPECT_EQ(requests[0].header("Accept-Charset"), "UTF-8, *;q=0.8");

@@ -18,7 +18,11 @@ const std::chrono::system_clock::time_point kNow{std::chrono::seconds(1784116800
 
 class Poll : public ::testing::Test {
 protected:
-    ScriptedForm h{true, [](ScriptedFrontEnd& fe) { fe.useClock([] { return kNow; }); }};
+    // The Web API alone, as the poll's own rules have it.
+    ScriptedForm h{true, [](ScriptedFrontEnd& fe) {
+                       fe.useClock([] { return kNow; });
+                       storeSource(fe, 0);
+                   }};
     FakeHttpClient& http = *h.frontEnd.http;
     std::vector<NowPlayingPayload>& sent = h.frontEnd.broadcaster.sent;
     FormModel& model = h.form->model();
@@ -69,6 +73,14 @@ protected:
         const auto& log = h.log();
         return {log.begin() + 4, log.end()};
     }
+    // The log without the pace's own lines.
+    std::vector<std::u16string> pollLog() const {
+        std::vector<std::u16string> out;
+        for (const auto& line : h.log())
+            if (line.rfind(u"Next poll in ", 0) != 0)
+                out.push_back(line);
+        return out;
+    }
     static NowPlayingPayload music(std::u16string_view artist, std::u16string_view title) {
         return buildNowPlayingPayload(nowPlayingText(u"Music", true, artist, title, u""));
     }
@@ -86,7 +98,8 @@ TEST_F(Poll, PlayingTrackSetsLabelsMarkLogAndMessage) {
     EXPECT_EQ(logAfterStart(),
               (std::vector<std::u16string>{u"=[Now Playing update]=======",
                                            u"Is Playing: true\rNorthern Lanterns - Ida Marsh,",
-                                           u"============================"}));
+                                           u"============================",
+                                           u"Next poll in 500 ms: change"}));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], music(u"Ida Marsh", u"Northern Lanterns"));
 }
@@ -97,7 +110,7 @@ TEST_F(Poll, PausedTrackStaysInTheMessengerWithTheStopMark) {
         http.answer(200, spotifyFixture(fixture));
         pollOnce();
         EXPECT_EQ(caption("GroupBox1"), u"Now Playing(\u25A0)") << fixture;
-        EXPECT_EQ(h.log()[h.log().size() - 2].substr(0, 18), u"Is Playing: false\r");
+        EXPECT_EQ(pollLog()[pollLog().size() - 2].substr(0, 18), u"Is Playing: false\r");
     }
     EXPECT_EQ(caption("lblSong"), u"Caf\u00e9 by the Lock");
     EXPECT_EQ(caption("lblArtists"), u"S\u00f8ren Vale");
@@ -120,7 +133,7 @@ TEST_F(Poll, ArtistsAreJoinedByCommasAndAnEmptyListGivesEmptyText) {
                 R"({"is_playing":true,"item":{"name":"T","artists":[{"name":"A"},{"name":"B"}]}})");
     pollOnce();
     EXPECT_EQ(caption("lblArtists"), u"A,B");
-    EXPECT_EQ(h.log()[h.log().size() - 2], u"Is Playing: true\rT - A,B,");
+    EXPECT_EQ(pollLog()[pollLog().size() - 2], u"Is Playing: true\rT - A,B,");
     http.answer(200, R"({"is_playing":true,"item":{"name":"Solo","artists":[]}})");
     pollOnce();
     EXPECT_EQ(caption("lblArtists"), u"");
@@ -137,7 +150,7 @@ TEST_F(Poll, OtherStatusesBelow500ClearEverything) {
         EXPECT_EQ(caption("lblArtists"), u"No Artist");
         EXPECT_EQ(caption("GroupBox1"), u"Now Playing(\u25A0)");
         EXPECT_EQ(sent.back(), clear());
-        EXPECT_EQ(h.log().back(), u"Response Code :" + fromAscii(std::to_string(status)));
+        EXPECT_EQ(pollLog().back(), u"Response Code :" + fromAscii(std::to_string(status)));
     }
     EXPECT_EQ(sent.size(), 4u);
 }
@@ -145,7 +158,7 @@ TEST_F(Poll, OtherStatusesBelow500ClearEverything) {
 TEST_F(Poll, ServerErrorsAndTransportFailuresChangeNothing) {
     http.answer(200, spotifyFixture("currently_playing_track_playing.json"));
     pollOnce();
-    const auto logSize = h.log().size();
+    const auto logSize = pollLog().size();
     for (int status : {500, 503}) {
         http.answer(status, "busy");
         pollOnce();
@@ -155,7 +168,7 @@ TEST_F(Poll, ServerErrorsAndTransportFailuresChangeNothing) {
     EXPECT_EQ(caption("lblSong"), u"Northern Lanterns");
     EXPECT_EQ(caption("GroupBox1"), u"Now Playing(\u25B6)");
     EXPECT_EQ(sent.size(), 1u);
-    EXPECT_EQ(h.log().size(), logSize);
+    EXPECT_EQ(pollLog().size(), logSize);
 }
 
 TEST_F(Poll, UnusableBodiesOnlyLogTheException) {
@@ -164,14 +177,14 @@ TEST_F(Poll, UnusableBodiesOnlyLogTheException) {
     const std::string unusable[] = {
         spotifyFixture("currently_playing_ad.json"), // the music resumes after it
         "<html>not json</html>",
-        spotifyFixture("currently_playing_episode.json"), // no artists
-        R"({"item":{"name":"T","artists":[]}})",          // no is_playing
+        R"({"is_playing":true,"item":{"type":"episode","name":"E"}})", // no show
+        R"({"item":{"name":"T","artists":[]}})",                       // no is_playing
         R"([1,2])",
     };
     for (const auto& body : unusable) {
         http.answer(200, body);
         pollOnce();
-        const std::u16string line = h.log().back();
+        const std::u16string line = pollLog().back();
         EXPECT_EQ(line.substr(0, 38), u"Raised Exception @ UpdateCurrentSong \r") << body;
         EXPECT_EQ(line.back(), u'\r') << "empty stack trace after the message";
         EXPECT_GT(line.size(), 39u) << "the failure's message is there";
@@ -186,12 +199,24 @@ TEST_F(Poll, AnEpisodeWithoutItemIsNoLongerTheLastTrack) {
     pollOnce();
     http.answer(200, spotifyFixture("currently_playing_episode_item_null.json"));
     pollOnce();
-    EXPECT_EQ(h.log().back().substr(0, 38), u"Raised Exception @ UpdateCurrentSong \r");
+    EXPECT_EQ(pollLog().back().substr(0, 38), u"Raised Exception @ UpdateCurrentSong \r");
     EXPECT_EQ(caption("lblSong"), u"No Song");
     EXPECT_EQ(caption("lblArtists"), u"No Artist");
     EXPECT_EQ(caption("GroupBox1"), u"Now Playing(\u25A0)");
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent.back(), clear());
+}
+
+TEST_F(Poll, AnEpisodeShowsItsNameWithItsShowInPlaceOfTheArtists) {
+    http.answer(200, spotifyFixture("currently_playing_episode.json"));
+    pollOnce();
+    EXPECT_EQ(caption("lblSong"), u"Episode 12: Soldering by Lamplight");
+    EXPECT_EQ(caption("lblArtists"), u"Signals from the Workshop");
+    EXPECT_EQ(caption("GroupBox1"), u"Now Playing(\u25B6)");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], music(u"Signals from the Workshop", u"Episode 12: Soldering by Lamplight"));
+    EXPECT_EQ(http.requests().back().url.find("additional_types=episode") != std::string::npos,
+              true);
 }
 
 TEST_F(Poll, TitlesInOtherCharsetsReachTheWindowAndTheMessenger) {
@@ -232,7 +257,7 @@ TEST_F(Poll, RateLimitChangesNothingShownAndWritesItsStatus) {
     EXPECT_EQ(caption("lblArtists"), u"Ida Marsh");
     EXPECT_EQ(caption("GroupBox1"), u"Now Playing(\u25B6)");
     EXPECT_EQ(sent.size(), 1u);
-    EXPECT_EQ(h.log().back(), u"Response Code :429");
+    EXPECT_EQ(pollLog().back(), u"Response Code :429");
 }
 
 TEST_F(Poll, TicksWhileHeldBackStartNothing) {
@@ -246,7 +271,7 @@ TEST_F(Poll, TicksWhileHeldBackStartNothing) {
     EXPECT_FALSE(h.form->nowPlayingPending());
     EXPECT_EQ(http.requests().size(), 1u);
     http.answer(204, "");
-    h.frontEnd.loop.advance(2000);
+    h.frontEnd.loop.advance(1500); // the hold-back's end, a twentieth after the 30 s
     timer.setEnabled(false);
     h.frontEnd.loop.runUntil([&] { return !h.form->nowPlayingPending(); });
     EXPECT_EQ(http.requests().size(), 2u) << "one request once the wait was over";
@@ -322,7 +347,7 @@ TEST_F(Poll, WaitsWithoutRetryAfterDoubleWhileRateLimitsGoOn) {
 TEST_F(Poll, QuotaExceededSaysSoInItsOwnLine) {
     answerWith(429, nullptr, R"({"error":{"status":429,"reason":"QUOTA_EXCEEDED"}})");
     pollOnce();
-    const auto& log = h.log();
+    const auto& log = pollLog();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], u"Response Code :429");
     EXPECT_EQ(log.back(), u"The app's quota is exceeded (QUOTA_EXCEEDED): next request in 300 s");
@@ -337,7 +362,8 @@ TEST_F(Poll, RequestGoesToTheResourceWithItsHeadersAndTheToken) {
     const auto& r = requests[0];
     EXPECT_EQ(r.method, "GET");
     // Before sign-in the token type is none: an empty access_token parameter.
-    EXPECT_EQ(r.url, "https://api.spotify.com/v1/me/player/currently-playing?access_token=");
+    EXPECT_EQ(r.url, "https://api.spotify.com/v1/me/player/"
+                     "currently-playing?additional_types=episode&access_token=");
     auto header = [&](const std::string& name) {
         for (const auto& [k, v] : r.headers)
             if (k == name)
@@ -377,7 +403,8 @@ TEST_F(Poll, SlowAnswerSkipsTicksInsteadOfQueueingThem) {
     }
     cv.notify_all();
     ASSERT_TRUE(h.frontEnd.loop.runUntil([&] { return !h.form->nowPlayingPending(); }));
-    h.frontEnd.loop.advance(100);
+    // After an answer, the next request waits at least the poll interval.
+    h.frontEnd.loop.advance(500);
     h.frontEnd.loop.runUntil([&] { return !h.form->nowPlayingPending(); });
     EXPECT_EQ(http.requests().size(), 2u) << "the next tick after the answer starts one more";
     timer.setEnabled(false);

@@ -14,7 +14,7 @@ namespace {
 
 class Profile : public ::testing::Test {
 protected:
-    ScriptedForm h{true};
+    ScriptedForm h{true, [](ScriptedFrontEnd& fe) { storeSource(fe, 0); }};
     FormModel& model = h.form->model();
     std::string picture = readFile(testDataPath("jpeg/baseline.jpg"));
     std::string png = readFile(testDataPath("jpeg/not-jpeg.png"));

@@ -37,6 +37,8 @@ protected:
     // Keeps the sign-in across windows when set before start().
     std::shared_ptr<test::MemorySecretStore> store;
     bool everyPortTaken = false;
+    // Answers the Web API's requests when set (on the request's worker); else 204.
+    std::function<HttpResponse(const HttpRequest&)> apiAnswer;
     // Runs on the front end after the window is made and before its creation sequence.
     std::function<void(ScriptedFrontEnd&)> beforeCreate;
 
@@ -66,6 +68,8 @@ protected:
                                          : (refresh ? refreshAnswer : tokenAnswer);
                 return a;
             }
+            if (apiAnswer)
+                return apiAnswer(r);
             a.status = 204;
             return a;
         });

@@ -463,9 +463,12 @@ private:
         // Without a browser engine the page says where the sign-in page went, or how to get
         // one; either way it is not empty.
         EXPECT_TRUE(!windowText(control("WebBrowser1")).empty());
+        // The start-up's four lines first; the follower of the player here says its own after.
         EXPECT_TRUE(
-            windowText(control("memDebug")) ==
-            u"Initialization\r\nLoading Config\r\nStarting Redirect Interface\r\nExecuting Auth");
+            windowText(control("memDebug"))
+                .rfind(u"Initialization\r\nLoading Config\r\nStarting Redirect Interface\r\n"
+                       u"Executing Auth",
+                       0) == 0);
     }
 
     void signInPanel() {
@@ -523,6 +526,7 @@ private:
         GetClientRect(control("tabAuth"), &page);
         model_.setVisible("pnlLocalPlayer", false); // the player's offer, above it, too
         model_.setVisible("pnlSignIn", false);
+        model_.setVisible("lblLineSource", false); // and the line that says the source
         pump(&window_);
         EXPECT_TRUE(!IsWindowVisible(panel) && !IsWindowVisible(signOut) &&
                     !IsWindowVisible(control("lblAuthStatus")));

@@ -58,6 +58,8 @@ public:
     bool reachesMessenger() const override { return messengerPresent; }
     std::vector<NowPlayingPayload> sent;
     bool messengerPresent = true; // false: a system without a messenger, such as Linux
+    bool anyReceiver() const override { return receivers; }
+    bool receivers = true; // a messenger window is there
 };
 
 class RecordingUrlOpener : public UrlOpener {

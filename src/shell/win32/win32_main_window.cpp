@@ -710,6 +710,11 @@ LRESULT Win32MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DPICHANGED:
         changeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
+    case WM_POWERBROADCAST:
+        // Sent once on every wake, whatever woke the computer.
+        if (wParam == PBT_APMRESUMEAUTOMATIC)
+            form_.SleepEnded();
+        return TRUE;
     case WM_QUERYENDSESSION:
         // Before a log-off or shut-down the system asks like any other close; a refusal
         // keeps the session from ending.

@@ -1,0 +1,126 @@
+// The pace of the poll and what the program tells of its work: the next request is due when
+// the answers say something may have changed, and the tray's tooltip and the Authenticate
+// page say which source the line follows.
+#include "common/utf.h"
+#include "messenger/broadcaster.h"
+#include "shell/frm_main.h"
+#include "shell/window_host.h"
+
+#include <ctime>
+
+namespace tb {
+
+namespace {
+// While the poll waits long because nobody sees the line, this often the program looks for
+// someone who would (a messenger window, the window shown); it asks nothing of the network.
+constexpr std::uint32_t kSightCheck = 2000;
+
+// The clock time of `at` on this computer, as hours and minutes.
+std::u16string clockTime(std::chrono::system_clock::time_point at) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(at);
+    // Only the user-interface thread formats times, so the shared result cannot be overwritten.
+    const std::tm* local = std::localtime(&t);
+    if (!local)
+        return u"?";
+    char text[16] = {};
+    std::strftime(text, sizeof text, "%H:%M", local);
+    return fromAscii(text);
+}
+} // namespace
+
+void TfrmMain::SchedulePoll(PaceDecision decision, bool logged) {
+    if (logged)
+        DebugLine(u"Next poll in " + fromAscii(std::to_string(decision.wait.count())) + u" ms: " +
+                  std::u16string(paceReasonText(decision.reason)));
+    // Polling is off (stopped by hand, a session that ended) or an interval of 0 stops it.
+    if (!updateTimer_->enabled() || pace_.shortest().count() == 0)
+        return;
+    WatchForSight(decision.reason == PaceReason::NobodySees);
+    // A new count from now, also when the wait is the same as before.
+    updateTimer_->setEnabled(false);
+    updateTimer_->setInterval(static_cast<std::uint32_t>(decision.wait.count()));
+    updateTimer_->setEnabled(true);
+}
+
+void TfrmMain::PollNow() {
+    if (!updateTimer_->enabled() || NowPlayingPending || pace_.shortest().count() == 0)
+        return;
+    UpdateTimerTimer();
+}
+
+void TfrmMain::RestartPace() {
+    pace_.restart();
+    if (!updateTimer_->enabled() || pace_.shortest().count() == 0)
+        return;
+    WatchForSight(false);
+    if (updateTimer_->interval() > pace_.shortest().count())
+        SchedulePoll({pace_.shortest(), PaceReason::Change}, false);
+}
+
+bool TfrmMain::NobodySees() const {
+    return !platform_.window->visible() && !platform_.broadcaster->anyReceiver() &&
+           !NowPlayingFileWritten();
+}
+
+void TfrmMain::WatchForSight(bool on) {
+    if (!on) {
+        if (sightWatch_)
+            sightWatch_->setEnabled(false);
+        return;
+    }
+    if (!sightWatch_) {
+        sightWatch_ = platform_.ui->createTimer([this] {
+            if (!updateTimer_->enabled()) {
+                sightWatch_->setEnabled(false); // polling stopped meanwhile
+                return;
+            }
+            if (!platform_.window->visible() && !platform_.broadcaster->anyReceiver())
+                return;
+            // Someone would see the line now: what it says should be true.
+            sightWatch_->setEnabled(false);
+            RestartPace();
+            PollNow();
+        });
+        sightWatch_->setInterval(kSightCheck);
+    }
+    sightWatch_->setEnabled(true);
+}
+
+void TfrmMain::WindowShown() {
+    RestartPace();
+    PollNow();
+}
+
+void TfrmMain::SleepEnded() {
+    DebugLine(u"Woke from sleep");
+    RestartLocalPlayer();
+    RestartPace();
+    PollNow();
+}
+
+void TfrmMain::ShowActivity() {
+    const SignInTexts& t = signInTexts_;
+    std::u16string doing;
+    std::u16string line;
+    if (sources_.localShown()) {
+        doing = t.TrayThisComputer;
+        line = t.LineFromThisComputer;
+    } else if (sources_.webApiShown()) {
+        doing = signedInName_.empty() ? t.TrayWebApiUnnamed : fillIn(t.TrayWebApi, {signedInName_});
+        line = t.LineFromWebApi;
+    } else {
+        line = t.LineFromNothing;
+        // Following both, a sign-in not made yet is no news: this computer's player serves.
+        const bool signedOut =
+            sources_.source() == PlaySource::WebApi
+                ? session_ != Session::SignedIn && session_ != Session::Resuming
+                : !localOnly() && (session_ == Session::SignedOut || session_ == Session::Ended);
+        doing = signedOut ? t.TraySignedOut : t.TrayNothing;
+    }
+    if (quotaUntil_ && pollHoldBack_ && pollHoldBack_->enabled())
+        doing = fillIn(t.TrayQuota, {clockTime(*quotaUntil_)});
+    ShowToolTip(doing);
+    model_.setCaption("lblLineSource", line);
+}
+
+} // namespace tb

@@ -1,0 +1,192 @@
+// The pace of the poll and the choice of the source, driven by answers alone: no clock, no
+// window, no sleeping.
+#include "spotify/poll_pace.h"
+#include "spotify/source_choice.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tb {
+namespace {
+
+using namespace std::chrono_literals;
+using State = PollObservation::State;
+using ms = std::chrono::milliseconds;
+
+PollObservation playing(std::u16string track, std::optional<ms> remaining = std::nullopt) {
+    return {State::Playing, std::move(track), remaining};
+}
+PollObservation paused(std::u16string track) {
+    return {State::Paused, std::move(track), {}};
+}
+PollObservation nothing() {
+    return {};
+}
+
+std::u16string text(PaceReason r) {
+    return std::u16string(paceReasonText(r));
+}
+
+TEST(PollPace, UnchangedAnswersDoubleTheWaitUpToTheLimitOfWhatPlays) {
+    struct Case {
+        PollObservation seen;
+        bool nobodySees;
+        ms longest;
+        std::u16string reason;
+    };
+    const Case cases[] = {
+        {playing(u"A"), false, 10s, u"no change"},   {paused(u"A"), false, 30s, u"paused"},
+        {nothing(), false, 30s, u"nothing playing"}, {playing(u"A"), true, 60s, u"nobody sees it"},
+        {nothing(), true, 60s, u"nobody sees it"},
+    };
+    for (const auto& c : cases) {
+        PollPace pace(500ms);
+        const auto first = pace.afterAnswer(c.seen, c.nobodySees);
+        EXPECT_EQ(first.wait, 500ms);
+        EXPECT_EQ(text(first.reason), u"change") << "the first answer is news";
+        std::vector<ms> waits;
+        PaceDecision d{};
+        for (int i = 0; i < 10; ++i) {
+            d = pace.afterAnswer(c.seen, c.nobodySees);
+            waits.push_back(d.wait);
+        }
+        EXPECT_EQ(waits[0], 1000ms);
+        EXPECT_EQ(waits[1], 2000ms);
+        EXPECT_EQ(waits[4], 16000ms > c.longest ? c.longest : 16000ms);
+        EXPECT_EQ(waits.back(), c.longest);
+        EXPECT_EQ(text(d.reason), c.reason);
+    }
+}
+
+TEST(PollPace, AChangeOfTrackOrOfPlayingStateBringsTheShortestWaitBack) {
+    PollPace pace(500ms);
+    pace.afterAnswer(playing(u"A"), false);
+    for (int i = 0; i < 6; ++i)
+        pace.afterAnswer(playing(u"A"), false);
+    for (const auto& next : {paused(u"A"), playing(u"A"), playing(u"B"), nothing()}) {
+        const auto d = pace.afterAnswer(next, false);
+        EXPECT_EQ(d.wait, 500ms);
+        EXPECT_EQ(text(d.reason), u"change");
+        EXPECT_EQ(pace.afterAnswer(next, false).wait, 1000ms) << "and grows again from there";
+    }
+}
+
+TEST(PollPace, APlayingTrackIsAskedForAgainJustAfterItsEnd) {
+    PollPace pace(500ms);
+    pace.afterAnswer(playing(u"A", 200'000ms), false);
+    pace.afterAnswer(playing(u"A", 199'000ms), false); // 1 s
+    auto d = pace.afterAnswer(playing(u"A", 4'000ms), false);
+    EXPECT_EQ(d.wait, 2000ms) << "the grown wait is shorter than the track";
+    d = pace.afterAnswer(playing(u"A", 3'000ms), false);
+    EXPECT_EQ(d.wait, 3300ms);
+    EXPECT_EQ(text(d.reason), u"track end");
+    // Nobody watching lengthens the waits, never past the track's end.
+    PollPace unseen(500ms);
+    unseen.afterAnswer(playing(u"A", 200'000ms), true);
+    for (int i = 0; i < 8; ++i)
+        unseen.afterAnswer(playing(u"A", 100'000ms), true);
+    d = unseen.afterAnswer(playing(u"A", 41'000ms), true);
+    EXPECT_EQ(d.wait, 41'300ms);
+    EXPECT_EQ(text(d.reason), u"track end");
+    // An answer a little early for the end: never sooner than the shortest wait.
+    d = unseen.afterAnswer(playing(u"A", 50ms), true);
+    EXPECT_EQ(d.wait, 500ms);
+    // Progress past the duration (a stream that runs long) is an end now.
+    d = unseen.afterAnswer(playing(u"A", -4'000ms), true);
+    EXPECT_EQ(d.wait, 500ms);
+    // A paused track has no end to wait for.
+    PollPace p(500ms);
+    p.afterAnswer(paused(u"A"), false);
+    EXPECT_EQ(text(p.afterAnswer({State::Paused, u"A", 1'000ms}, false).reason), u"paused");
+}
+
+TEST(PollPace, HoldBacksKeepTheirWaitAndTheGrowingWaitGoesOnAfterThem) {
+    PollPace pace(500ms);
+    pace.afterAnswer(playing(u"A"), false);
+    pace.afterAnswer(playing(u"A"), false); // 1 s
+    auto d = pace.afterHoldBack(300'000ms, true);
+    EXPECT_EQ(d.wait, 300'000ms);
+    EXPECT_EQ(text(d.reason), u"quota");
+    d = pace.afterHoldBack(7'000ms, false);
+    EXPECT_EQ(d.wait, 7'000ms);
+    EXPECT_EQ(text(d.reason), u"Retry-After");
+    EXPECT_EQ(pace.afterAnswer(playing(u"A"), false).wait, 2000ms);
+    // A request that brought no answer tells nothing: as an unchanged answer.
+    EXPECT_EQ(pace.afterNoAnswer(false).wait, 4000ms);
+}
+
+TEST(PollPace, ARestartOrANewShortestWaitStartsTheWaitsAgain) {
+    PollPace pace(500ms);
+    pace.afterAnswer(playing(u"A"), false);
+    for (int i = 0; i < 6; ++i)
+        pace.afterAnswer(playing(u"A"), false);
+    pace.restart();
+    EXPECT_EQ(text(pace.afterAnswer(playing(u"A"), false).reason), u"change");
+    pace.setShortest(2000ms);
+    EXPECT_EQ(pace.afterAnswer(playing(u"A"), false).wait, 2000ms);
+    EXPECT_EQ(pace.afterAnswer(playing(u"A"), false).wait, 4000ms);
+    // A shortest wait above every limit is kept: the user asked for it.
+    PollPace slow(90'000ms);
+    slow.afterAnswer(playing(u"A"), false);
+    EXPECT_EQ(slow.afterAnswer(playing(u"A"), false).wait, 90'000ms);
+}
+
+LocalPlayerState local(bool isPlaying, std::u16string title) {
+    LocalPlayerState s;
+    s.present = true;
+    s.playing = isPlaying;
+    s.title = std::move(title);
+    return s;
+}
+
+using Action = SourceChoice::Action;
+using WebApi = SourceChoice::WebApi;
+
+TEST(SourceChoice, BothSourcesThisComputersPlayerWinsWhileItPlaysAndTheWebApiOtherwise) {
+    SourceChoice choice(PlaySource::Both);
+    EXPECT_TRUE(choice.pollsWebApi()) << "no player here yet";
+    EXPECT_EQ(choice.local(local(true, u"Here")), Action::ShowLocal);
+    EXPECT_FALSE(choice.pollsWebApi());
+    EXPECT_EQ(choice.webApi(WebApi::Playing), Action::None) << "an answer already on its way";
+    // Paused here: its track keeps the line with the mark, and the Web API is asked.
+    EXPECT_EQ(choice.local(local(false, u"Here")), Action::ShowLocal);
+    EXPECT_TRUE(choice.pollsWebApi());
+    EXPECT_EQ(choice.webApi(WebApi::Nothing), Action::None) << "the paused track stays";
+    EXPECT_EQ(choice.webApi(WebApi::Playing), Action::ShowWebApi) << "another device plays";
+    EXPECT_EQ(choice.local(local(false, u"Here")), Action::None) << "and keeps the line";
+    EXPECT_EQ(choice.local(LocalPlayerState{}), Action::None) << "the player here quits";
+    EXPECT_EQ(choice.webApi(WebApi::Playing), Action::ShowWebApi);
+    // The other device pauses: nothing plays anywhere and nothing here is paused.
+    EXPECT_EQ(choice.webApi(WebApi::Paused), Action::Clear);
+    EXPECT_EQ(choice.webApi(WebApi::Nothing), Action::None) << "cleared once";
+    EXPECT_EQ(choice.webApi(WebApi::Paused), Action::None);
+    EXPECT_EQ(choice.local(local(true, u"Again")), Action::ShowLocal);
+    EXPECT_EQ(choice.localState().title, u"Again");
+    auto stopped = local(false, u"Again");
+    stopped.stopped = true;
+    EXPECT_EQ(choice.local(stopped), Action::Clear);
+    EXPECT_EQ(choice.local(stopped), Action::None);
+}
+
+TEST(SourceChoice, OneSourceAloneKeepsItsOwnRules) {
+    SourceChoice web(PlaySource::WebApi);
+    EXPECT_FALSE(web.followsLocal());
+    EXPECT_EQ(web.local(local(true, u"Here")), Action::None);
+    EXPECT_TRUE(web.pollsWebApi());
+    EXPECT_EQ(web.webApi(WebApi::Paused), Action::ShowWebApi) << "a paused track stays on";
+    EXPECT_EQ(web.webApi(WebApi::Nothing), Action::Clear);
+    EXPECT_EQ(web.webApi(WebApi::Nothing), Action::Clear) << "every such answer clears";
+
+    SourceChoice here(PlaySource::ThisComputer);
+    EXPECT_FALSE(here.pollsWebApi());
+    EXPECT_EQ(here.webApi(WebApi::Playing), Action::None);
+    EXPECT_EQ(here.local(local(false, u"Here")), Action::ShowLocal);
+    EXPECT_EQ(here.local(local(false, u"Here")), Action::ShowLocal);
+    EXPECT_EQ(here.local(LocalPlayerState{}), Action::Clear);
+    EXPECT_EQ(here.local(LocalPlayerState{}), Action::None);
+}
+
+} // namespace
+} // namespace tb
