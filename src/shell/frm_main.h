@@ -172,13 +172,15 @@ private:
     void BeginSignIn();
     void ResumeStoredSession();
     void AfterStoredToken(std::optional<std::string> token, const std::u16string& problem);
-    void AfterStoredSessionRenewal(RefreshOutcome outcome, const std::string& refreshToken);
+    void AfterStoredSessionRenewal(RefreshOutcome outcome, const std::string& refreshToken,
+                                   const std::string& refusedToken);
     // Polling stops and the page asks for a new sign-in.
     void EndSession(AuthStatus why);
     // A 401 that no renewal can mend: none is possible, or the last one did not help.
     bool SessionCannotBeMended() const;
     void KeepRefreshToken(const std::string& token);
     void ForgetRefreshToken();
+    void ForgetRefusedToken(const std::string& token);
     void SecretStoreProblem(const std::u16string& problem);
     // Shows the parts of the panel that apply now, in the current language.
     void ShowSignInPanel();
