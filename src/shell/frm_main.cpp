@@ -1,6 +1,7 @@
 #include "shell/frm_main.h"
 
 #include "common/app_error.h"
+#include "messenger/broadcaster.h"
 #include "settings/registry.h"
 #include "shell/dialogs.h"
 #include "shell/main_form_design.h"
@@ -26,6 +27,9 @@ TfrmMain::TfrmMain(const Platform& platform, bool debugMode)
       NowPlayingText(u"Now Playing") {
     if (platform_.secrets)
         secrets_ = std::make_unique<SecretKeeper>(platform_.secrets, *platform_.ui);
+    lineCoalescer_ = std::make_unique<LineCoalescer<NowPlayingPayload>>(
+        *platform_.ui,
+        [this](const NowPlayingPayload& payload) { platform_.broadcaster->broadcast(payload); });
     CreateTrayIcon();
 }
 
@@ -33,6 +37,8 @@ TfrmMain::~TfrmMain() {
     // No state of the player may reach a window that is going.
     if (localPlayer_)
         localPlayer_->stop();
+    // The last state of the line goes out now rather than never.
+    lineCoalescer_->flush();
     RemoveTrayIcon();
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "common/ui_thread.h"
+#include "messenger/line_coalescer.h"
+#include "messenger/now_playing_payload.h"
 #include "shell/form_model.h"
 #include "shell/platform.h"
 #include "spotify/picture_client.h"
@@ -64,6 +66,8 @@ public:
                    const std::u16string& Titulo, bool clear);
     void SetMSNPSMEx(const std::u16string& Mode, const std::u16string& Param1,
                      const std::u16string& Param2, const std::u16string& Param3);
+    // Hands the block to the messenger at the line's pace (see LineCoalescer).
+    void SendNowPlaying(const NowPlayingPayload& payload);
 
     // Debug page tools.
     void btnStartTimerClick();
@@ -207,6 +211,8 @@ private:
     FormModel model_;
     const bool debugMode_;
     std::unique_ptr<Timer> updateTimer_;
+    std::unique_ptr<LineCoalescer<NowPlayingPayload>> lineCoalescer_;
+    bool sendingByHand_ = false; // a click of the DEBUG page's tools is being handled
 
     // The Web API client and its records; workers hold the client, so it is shared.
     std::shared_ptr<OAuth2Authenticator> OAuth2Authenticator1;

@@ -32,8 +32,10 @@ protected:
         });
     }
 
-    // One tick, and the request it starts answered and handled.
+    // One tick, and the request it starts answered and handled; the messenger line's interval
+    // has passed since the tick before, as it has between two polls.
     void pollOnce() {
+        h.frontEnd.loop.advance(kLineCoalescingInterval.count());
         h.form->UpdateTimerTimer();
         ASSERT_TRUE(h.frontEnd.loop.runUntil([&] { return !h.form->nowPlayingPending(); }));
     }

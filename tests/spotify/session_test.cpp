@@ -211,6 +211,7 @@ TEST_F(Session, SigningOutForgetsTheSessionStopsThePollAndClearsTheLineOnce) {
     const auto before = sent();
     h->form->raise("btnSignOut", UiEvent::Click);
     settle();
+    h->frontEnd.loop.advance(kLineCoalescingInterval.count()); // the poll's message was just sent
     EXPECT_EQ(sent(), before + 1);
     EXPECT_EQ(store->stored(kClientId), std::nullopt);
     EXPECT_FALSE(h->form->UpdateTimer().enabled());

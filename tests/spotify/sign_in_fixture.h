@@ -119,7 +119,9 @@ protected:
         });
         h->frontEnd.loop.runPending();
     }
+    // The messenger line's interval has passed since the tick before, as it has between polls.
     void pollOnce() {
+        h->frontEnd.loop.advance(kLineCoalescingInterval.count());
         h->form->UpdateTimerTimer();
         settle();
     }
