@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -385,6 +386,83 @@ TEST_F(MprisOnBus, APlayerThatDoesNotAnswerIsAbsent) {
     ASSERT_TRUE(reaches(absent));
     ui_.runUntil([] { return false; }, 4 * kShortReadTimeout);
     EXPECT_EQ(states_, std::vector<LocalPlayerState>{absent}) << "never present";
+}
+
+// A session bus of the test's own, at an address that stays when it is stopped and started
+// again (as a session's bus restarts).
+class RestartableBus {
+public:
+    explicit RestartableBus(const fs::path& socket) : address_("unix:path=" + socket.string()) {
+        start();
+    }
+    ~RestartableBus() { stop(); }
+
+    void start() {
+        GError* error = nullptr;
+        daemon_ = g_subprocess_new(
+            G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "dbus-daemon",
+            "--config-file=" TUNEBEACON_SOURCE_DIR "/tests/support/private_session_bus.conf",
+            ("--address=" + address_).c_str(), "--nofork", "--print-address=1", nullptr);
+        if (!daemon_) {
+            const std::string why = error->message;
+            g_error_free(error);
+            throw std::runtime_error("dbus-daemon did not start: " + why);
+        }
+        // It prints its address once it listens.
+        GDataInputStream* lines = g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon_));
+        g_free(g_data_input_stream_read_line_utf8(lines, nullptr, nullptr, nullptr));
+        g_object_unref(lines);
+    }
+    void stop() {
+        if (!daemon_)
+            return;
+        g_subprocess_send_signal(daemon_, SIGTERM);
+        g_subprocess_wait(daemon_, nullptr, nullptr);
+        g_object_unref(daemon_);
+        daemon_ = nullptr;
+    }
+    const std::string& address() const { return address_; }
+
+private:
+    std::string address_;
+    GSubprocess* daemon_ = nullptr;
+};
+
+TEST(MprisBusRestart, TheFollowerFindsThePlayerAgainOnTheNewBus) {
+    if (!std::getenv("TUNEBEACON_TEST_OWN_SESSION_BUS"))
+        GTEST_SKIP() << "runs with TUNEBEACON_TEST_OWN_SESSION_BUS=1 only";
+    const fs::path work =
+        fs::temp_directory_path() / ("tb-mpris-restart-" + std::to_string(getpid()));
+    fs::create_directories(work);
+    RestartableBus bus(work / "bus");
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+
+    FakeUiLoop ui;
+    std::vector<LocalPlayerState> states;
+    const auto reaches = [&](const LocalPlayerState& expected) {
+        return ui.runUntil([&] { return !states.empty() && states.back() == expected; });
+    };
+    const LocalPlayerState before = present(true, u"Before", {u"Band"});
+    const LocalPlayerState after = present(true, u"After", {u"Band"});
+    {
+        auto first = std::make_unique<StandIn>("spotify");
+        first->send("track Before\t\t\tBand");
+        first->send("play");
+        const auto follower = makePlatformLocalPlayer(ui, u"spotify");
+        follower->start([&](const LocalPlayerState& state) { states.push_back(state); });
+        ASSERT_TRUE(reaches(before));
+
+        bus.stop();
+        ASSERT_TRUE(reaches(absent)) << "the bus went, and the player with it";
+        bus.start();
+        first.reset(); // its bus is gone; it goes too
+        StandIn second("spotify");
+        second.send("track After\t\t\tBand");
+        second.send("play");
+        EXPECT_TRUE(reaches(after)) << "the new bus at the same address, without a restart";
+        follower->stop();
+    }
+    fs::remove_all(work);
 }
 
 TEST(MprisFollower, RefusesANameTheBusWouldNotTakeWithOneAbsentState) {
