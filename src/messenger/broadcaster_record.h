@@ -11,7 +11,7 @@ namespace tb {
 class RecordingBroadcaster : public Broadcaster {
 public:
     explicit RecordingBroadcaster(std::string path) : path_(std::move(path)) {}
-    void broadcast(const NowPlayingPayload& payload) override;
+    std::vector<std::u16string> broadcast(const NowPlayingPayload& payload) override;
 
     static std::string formatLine(const NowPlayingPayload& payload);
 

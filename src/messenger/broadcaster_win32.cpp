@@ -3,22 +3,52 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 namespace tb {
 
 namespace {
+
+// Any process may make a window of the messenger's class; one that never answers must not hold
+// the window, the tray and the poll. A receiver that answers within this time is served as
+// ever; a hung one (not answering for some seconds) is skipped at once by the system.
+constexpr UINT kSendTimeoutMs = 500;
+
+// Sends the block to one window; false when it did not answer in time.
+bool sendWithinTimeout(HWND window, COPYDATASTRUCT& record) {
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record),
+                               SMTO_ABORTIFHUNG | SMTO_BLOCK, kSendTimeoutMs, &answer) != 0;
+}
+
+std::u16string unansweredLine(HWND window) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "Messenger window 0x%llx of process %lu did not answer within %u ms: skipped",
+                  static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)),
+                  static_cast<unsigned long>(process), kSendTimeoutMs);
+    return std::u16string(text, text + std::char_traits<char>::length(text));
+}
+
 class MessengerWindowBroadcaster : public Broadcaster {
 public:
-    void broadcast(const NowPlayingPayload& payload) override {
+    std::vector<std::u16string> broadcast(const NowPlayingPayload& payload) override {
         NowPlayingPayload buffer = payload;
         COPYDATASTRUCT record{};
         record.cbData = static_cast<DWORD>(buffer.size());
         record.dwData = kNowPlayingCopyDataId;
         record.lpData = buffer.data();
+        std::vector<std::u16string> unanswered;
         HWND window = nullptr;
         while ((window = FindWindowExW(nullptr, window, L"MsnMsgrUIManager", nullptr)) != nullptr)
-            SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+            if (!sendWithinTimeout(window, record))
+                unanswered.push_back(unansweredLine(window));
+        return unanswered;
     }
 };
+
 } // namespace
 
 std::unique_ptr<Broadcaster> makePlatformBroadcaster() {

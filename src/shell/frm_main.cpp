@@ -28,8 +28,10 @@ TfrmMain::TfrmMain(const Platform& platform, bool debugMode)
     if (platform_.secrets)
         secrets_ = std::make_unique<SecretKeeper>(platform_.secrets, *platform_.ui);
     lineCoalescer_ = std::make_unique<LineCoalescer<NowPlayingPayload>>(
-        *platform_.ui,
-        [this](const NowPlayingPayload& payload) { platform_.broadcaster->broadcast(payload); });
+        *platform_.ui, [this](const NowPlayingPayload& payload) {
+            for (const std::u16string& line : platform_.broadcaster->broadcast(payload))
+                DebugLine(line);
+        });
     CreateTrayIcon();
 }
 

@@ -50,7 +50,10 @@ public:
 
 class MemoryBroadcaster : public Broadcaster {
 public:
-    void broadcast(const NowPlayingPayload& payload) override { sent.push_back(payload); }
+    std::vector<std::u16string> broadcast(const NowPlayingPayload& payload) override {
+        sent.push_back(payload);
+        return {};
+    }
     std::vector<NowPlayingPayload> sent;
 };
 
