@@ -103,6 +103,8 @@ public:
     // window may close, which ends the program.
     bool FormCloseQuery();
     void Show1Click();
+    // The program was started again: that copy ends, and this one shows its window.
+    void ShowForAnotherStart();
     void TrayIcon1DblClick();
     void Quit1Click();
 

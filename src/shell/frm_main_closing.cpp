@@ -71,6 +71,11 @@ void TfrmMain::Show1Click() {
     platform_.window->show();
 }
 
+void TfrmMain::ShowForAnotherStart() {
+    DebugLine(u"Started again: showing the window of the copy that runs");
+    platform_.window->show();
+}
+
 void TfrmMain::TrayIcon1DblClick() {
     platform_.window->show();
 }
