@@ -104,7 +104,9 @@ protected:
         }));
         h->frontEnd.loop.runPending();
     }
+    // The messenger line's interval has passed since the tick before, as it has between polls.
     void pollOnce() {
+        h->frontEnd.loop.advance(kLineCoalescingInterval.count());
         h->form->UpdateTimerTimer();
         ASSERT_TRUE(h->frontEnd.loop.runUntil([&] { return !h->form->nowPlayingPending(); }));
     }

@@ -40,7 +40,9 @@ protected:
             return runningRequestWorkers() == 0;
         });
     }
+    // The messenger line's interval has passed since the tick before, as it has between polls.
     void pollOnce() {
+        h->frontEnd.loop.advance(kLineCoalescingInterval.count());
         h->form->UpdateTimerTimer();
         ASSERT_TRUE(h->frontEnd.loop.runUntil([&] { return !h->form->nowPlayingPending(); }));
     }
