@@ -14,11 +14,14 @@ namespace {
 // ever; a hung one (not answering for some seconds) is skipped at once by the system.
 constexpr UINT kSendTimeoutMs = 500;
 
-// Sends the block to one window; false when it did not answer in time.
+// Sends the block to one window; false when it did not answer in time (a window that closed
+// meanwhile is no such case).
 bool sendWithinTimeout(HWND window, COPYDATASTRUCT& record) {
     DWORD_PTR answer = 0;
-    return SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record),
-                               SMTO_ABORTIFHUNG | SMTO_BLOCK, kSendTimeoutMs, &answer) != 0;
+    if (SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record),
+                            SMTO_ABORTIFHUNG | SMTO_BLOCK, kSendTimeoutMs, &answer) != 0)
+        return true;
+    return GetLastError() == ERROR_INVALID_WINDOW_HANDLE;
 }
 
 std::u16string unansweredLine(HWND window) {
