@@ -6,6 +6,7 @@
 #include "settings/registry.h"
 #include "settings/registry_memory.h"
 #include "spotify/sign_in_fixture.h"
+#include "support/form_access.h"
 
 #include <gtest/gtest.h>
 
@@ -51,9 +52,10 @@ protected:
         return other.frontEnd.broadcaster.sent.back();
     }
     std::vector<std::u16string> log() const { return h->log(); }
-    // The player reports a state once the messenger line's interval since the last has passed.
+    // The player reports a state once the messenger line's interval since the last has passed
+    // (whatever waited for it is out).
     void report(LocalPlayerState state) {
-        h->frontEnd.loop.advance(kLineCoalescingInterval.count());
+        TfrmMainAccess::flushLine(*h->form);
         h->frontEnd.localPlayer->report(std::move(state));
     }
 };
@@ -170,7 +172,7 @@ TEST_F(LocalSource, TheChoiceTakesEffectAtOnceBothWays) {
     m().setChecked("chkLocalPlayer", false);
     h->form->raise("chkLocalPlayer", UiEvent::Click);
     EXPECT_EQ(storedSource(), 0);
-    h->frontEnd.loop.advance(kLineCoalescingInterval.count());
+    TfrmMainAccess::flushLine(*h->form);
     EXPECT_EQ(sent(), before + 1) << "the player's song is cleared once";
     EXPECT_EQ(h->frontEnd.urlOpener.opened.size(), opened + 1) << "the Web API signs in again";
     EXPECT_TRUE(listener().active());

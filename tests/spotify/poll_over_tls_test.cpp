@@ -4,6 +4,7 @@
 #include "spotify/http_client.h"
 #include "spotify/rest_client.h"
 #include "support/eventually.h"
+#include "support/form_access.h"
 #include "support/scripted_form.h"
 #include "support/substitute_server.h"
 
@@ -40,9 +41,9 @@ protected:
             return runningRequestWorkers() == 0;
         });
     }
-    // The messenger line's interval has passed since the tick before, as it has between polls.
+    // Whatever waited for the messenger line's interval is out: between two polls it has passed.
     void pollOnce() {
-        h->frontEnd.loop.advance(kLineCoalescingInterval.count());
+        TfrmMainAccess::flushLine(*h->form);
         h->form->UpdateTimerTimer();
         ASSERT_TRUE(h->frontEnd.loop.runUntil([&] { return !h->form->nowPlayingPending(); }));
     }

@@ -3,6 +3,7 @@
 #include "settings/temp_config.h"
 #include "spotify/client_registration.h"
 #include "spotify/sign_in_fixture.h"
+#include "support/form_access.h"
 
 #include <gtest/gtest.h>
 
@@ -211,7 +212,7 @@ TEST_F(Session, SigningOutForgetsTheSessionStopsThePollAndClearsTheLineOnce) {
     const auto before = sent();
     h->form->raise("btnSignOut", UiEvent::Click);
     settle();
-    h->frontEnd.loop.advance(kLineCoalescingInterval.count()); // the poll's message was just sent
+    TfrmMainAccess::flushLine(*h->form); // the poll's message went out just before
     EXPECT_EQ(sent(), before + 1);
     EXPECT_EQ(store->stored(kClientId), std::nullopt);
     EXPECT_FALSE(h->form->UpdateTimer().enabled());

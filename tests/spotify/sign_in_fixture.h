@@ -6,6 +6,7 @@
 #include "spotify/configuration.h"
 #include "spotify/rest_client.h"
 #include "support/eventually.h"
+#include "support/form_access.h"
 #include "support/memory_secret_store.h"
 #include "support/scripted_form.h"
 
@@ -119,9 +120,9 @@ protected:
         });
         h->frontEnd.loop.runPending();
     }
-    // The messenger line's interval has passed since the tick before, as it has between polls.
+    // Whatever waited for the messenger line's interval is out: between two polls it has passed.
     void pollOnce() {
-        h->frontEnd.loop.advance(kLineCoalescingInterval.count());
+        TfrmMainAccess::flushLine(*h->form);
         h->form->UpdateTimerTimer();
         settle();
     }
