@@ -174,6 +174,7 @@ void UpdateCurrentSongOn(benchmark::State& state, int status, const std::string&
     for (auto _ : state) {
         TfrmMainAccess::setRespNowPlaying(*h.form, RestResponse(status, content));
         h.form->UpdateCurrentSong();
+        TfrmMainAccess::flushLine(*h.form); // the message goes out, as it would between polls
         sent.clear();
     }
 }

@@ -6,6 +6,7 @@
 #include "spotify/http_client.h"
 #include "spotify/rest_client.h"
 #include "support/eventually.h"
+#include "support/form_access.h"
 #include "support/scripted_form.h"
 #include "support/substitute_server.h"
 
@@ -73,7 +74,9 @@ public:
         loop.advance(1);
         if (!loop.runUntil([&] { return !form_.form->nowPlayingPending(); }))
             return false;
-        // The recorder keeps every message; only the last poll's matters here.
+        // The recorder keeps every message; only the last poll's matters here. The polls come
+        // closer than the messenger line's interval: each is let out as if it had passed.
+        TfrmMainAccess::flushLine(*form_.form);
         auto& sent = form_.frontEnd.broadcaster.sent;
         const bool one = sent.size() == 1;
         sent.clear();

@@ -33,6 +33,7 @@ struct ScriptedWindow {
         }
         TfrmMainAccess::setRespNowPlaying(*form, {});
         TfrmMainAccess::setRespProfile(*form, {});
+        TfrmMainAccess::flushLine(*form); // each input's message goes out at once
         frontEnd.broadcaster.sent.clear();
         frontEnd.http->forgetRequests();
     }
@@ -53,6 +54,7 @@ private:
         form = std::make_unique<TfrmMain>(frontEnd.platform(), true);
         frontEnd.attach(*form);
         form->FormCreate();
+        TfrmMainAccess::flushLine(*form);
         atStart_ = form->model().components();
     }
 

@@ -4,6 +4,8 @@
 #include "messenger/now_playing_payload.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tb {
 
@@ -11,8 +13,9 @@ class Broadcaster {
 public:
     virtual ~Broadcaster() = default;
     // Sends the block to each messenger window in turn and returns after the last one has
-    // handled it; nothing is sent when there is none. Never fails.
-    virtual void broadcast(const NowPlayingPayload& payload) = 0;
+    // handled it, or has let its time to answer pass; nothing is sent when there is none.
+    // Never fails. Returns a line for the debug log for each window that did not answer.
+    virtual std::vector<std::u16string> broadcast(const NowPlayingPayload& payload) = 0;
     // Whether a messenger can take the message on this system at all.
     virtual bool reachesMessenger() const { return true; }
     // Whether a messenger window is there to take a message now.

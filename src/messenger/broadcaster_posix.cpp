@@ -9,7 +9,7 @@ namespace tb {
 namespace {
 class NoMessengerBroadcaster : public Broadcaster {
 public:
-    void broadcast(const NowPlayingPayload&) override {}
+    std::vector<std::u16string> broadcast(const NowPlayingPayload&) override { return {}; }
     bool reachesMessenger() const override { return false; }
     bool anyReceiver() const override { return false; }
 };

@@ -16,13 +16,14 @@ std::string RecordingBroadcaster::formatLine(const NowPlayingPayload& payload) {
     return line;
 }
 
-void RecordingBroadcaster::broadcast(const NowPlayingPayload& payload) {
+std::vector<std::u16string> RecordingBroadcaster::broadcast(const NowPlayingPayload& payload) {
     // Appending one whole line per write keeps lines intact when tools read it live.
     const std::string line = formatLine(payload);
     if (FILE* f = std::fopen(path_.c_str(), "ab")) {
         std::fwrite(line.data(), 1, line.size(), f);
         std::fclose(f);
     }
+    return {};
 }
 
 } // namespace tb

@@ -11,7 +11,7 @@ namespace tb {
 class RecordingBroadcaster : public Broadcaster {
 public:
     explicit RecordingBroadcaster(std::string path) : path_(std::move(path)) {}
-    void broadcast(const NowPlayingPayload& payload) override;
+    std::vector<std::u16string> broadcast(const NowPlayingPayload& payload) override;
     // The file stands for a messenger window that is always there.
     bool anyReceiver() const override { return true; }
 

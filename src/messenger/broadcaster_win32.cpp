@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace tb {
@@ -24,21 +25,49 @@ std::vector<HWND> receivers() {
     return found;
 }
 
+// Any process may make a window of the messenger's class; one that never answers must not hold
+// the window, the tray and the poll. A receiver that answers within this time is served as
+// ever; a hung one (not answering for some seconds) is skipped at once by the system.
+constexpr UINT kSendTimeoutMs = 500;
+
+// Sends the block to one window; false when it did not answer in time (a window that closed
+// meanwhile is no such case).
+bool sendWithinTimeout(HWND window, COPYDATASTRUCT& record) {
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record),
+                            SMTO_ABORTIFHUNG | SMTO_BLOCK, kSendTimeoutMs, &answer) != 0)
+        return true;
+    return GetLastError() == ERROR_INVALID_WINDOW_HANDLE;
+}
+
+std::u16string unansweredLine(HWND window) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "Messenger window 0x%llx of process %lu did not answer within %u ms: skipped",
+                  static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)),
+                  static_cast<unsigned long>(process), kSendTimeoutMs);
+    return std::u16string(text, text + std::char_traits<char>::length(text));
+}
+
 class MessengerWindowBroadcaster : public Broadcaster {
 public:
-    void broadcast(const NowPlayingPayload& payload) override {
+    std::vector<std::u16string> broadcast(const NowPlayingPayload& payload) override {
         NowPlayingPayload buffer = payload;
         COPYDATASTRUCT record{};
         record.cbData = static_cast<DWORD>(buffer.size());
         record.dwData = kNowPlayingCopyDataId;
         record.lpData = buffer.data();
+        std::vector<std::u16string> unanswered;
         for (HWND window : receivers())
-            SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+            if (!sendWithinTimeout(window, record))
+                unanswered.push_back(unansweredLine(window));
+        return unanswered;
     }
-    bool anyReceiver() const override {
-        return FindWindowExW(nullptr, nullptr, L"MsnMsgrUIManager", nullptr) != nullptr;
-    }
+    bool anyReceiver() const override { return !receivers().empty(); }
 };
+
 } // namespace
 
 std::unique_ptr<Broadcaster> makePlatformBroadcaster() {

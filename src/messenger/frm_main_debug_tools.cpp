@@ -7,6 +7,18 @@ namespace tb {
 namespace {
 constexpr char16_t kPromptCaption[] = u"Set custom WLM Now Playing";
 constexpr char16_t kDoneCaption[] = u"Custom WLM Now Playing";
+
+// Marks the sends of one click as made by hand.
+class ByHand {
+public:
+    explicit ByHand(bool& flag) : flag_(flag) { flag_ = true; }
+    ~ByHand() { flag_ = false; }
+    ByHand(const ByHand&) = delete;
+    ByHand& operator=(const ByHand&) = delete;
+
+private:
+    bool& flag_;
+};
 } // namespace
 
 void TfrmMain::btnStartTimerClick() {
@@ -18,6 +30,7 @@ void TfrmMain::btnStopTimerClick() {
 }
 
 void TfrmMain::btnClearNPClick() {
+    const ByHand byHand(sendingByHand_);
     SetMSNPSM(u"", u"", u"", true);
 }
 
@@ -27,6 +40,7 @@ void TfrmMain::btnCustomNPClick() {
             kPromptCaption, u"Insert the message in the format artist;album;songname", typed))
         return;
     const auto f = splitPromptText(typed);
+    const ByHand byHand(sendingByHand_);
     SetMSNPSM(f.field1, f.field2, f.rest, false);
     platform_.dialogs->warning(u"Done", kDoneCaption);
 }
@@ -37,6 +51,7 @@ void TfrmMain::Button1Click() {
                                        u"Insert the message in the format mode;p1;p2", typed))
         return;
     const auto f = splitPromptText(typed);
+    const ByHand byHand(sendingByHand_);
     SetMSNPSMEx(f.field1, u"", f.field2, f.rest);
     platform_.dialogs->warning(u"Done", kDoneCaption);
 }

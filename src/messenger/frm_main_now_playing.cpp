@@ -12,15 +12,14 @@ void TfrmMain::SetMSNPSM(const std::u16string& Artista, const std::u16string& Al
     // The message carries the title before the album, whatever the parameter order says. A
     // line too long for the block is shortened rather than sent blank.
     const auto fitted = fitNowPlayingArguments(!clear, {Artista, Titulo, Album}, nowPlayingFormat_);
-    platform_.broadcaster->broadcast(buildNowPlayingPayload(nowPlayingText(
+    BroadcastNowPlaying(buildNowPlayingPayload(nowPlayingText(
         u"Music", !clear, fitted.arg0, fitted.arg1, fitted.arg2, nowPlayingFormat_)));
     lineSetByProgram_ = !clear;
 }
 
 void TfrmMain::SetMSNPSMEx(const std::u16string& Mode, const std::u16string& Param1,
                            const std::u16string& Param2, const std::u16string& Param3) {
-    platform_.broadcaster->broadcast(
-        buildNowPlayingPayload(nowPlayingText(Mode, true, Param1, Param2, Param3)));
+    BroadcastNowPlaying(buildNowPlayingPayload(nowPlayingText(Mode, true, Param1, Param2, Param3)));
     lineSetByProgram_ = true;
 }
 
@@ -30,8 +29,18 @@ void TfrmMain::DeliverLine(const NowPlayingLine& line) {
     if (lineEnded_)
         return;
     lastLine_ = line;
-    lineOutputs_.deliver(line);
+    // The window shows every change; the outputs take the latest at their own pace.
+    lineCoalescer_->offer(line);
     ShowFormatPreview();
+}
+
+void TfrmMain::BroadcastNowPlaying(const NowPlayingPayload& payload) {
+    // A person's act on the DEBUG page stands: a player's state that waits for its turn
+    // would replace it a moment later.
+    if (sendingByHand_)
+        lineCoalescer_->discard();
+    for (const std::u16string& line : platform_.broadcaster->broadcast(payload))
+        DebugLine(line);
 }
 
 void TfrmMain::SendLineToMessenger(const NowPlayingLine& line) {
@@ -53,6 +62,7 @@ void TfrmMain::ClearLineAtEnd() {
     if (lineEnded_)
         return;
     lineEnded_ = true;
+    lineCoalescer_->discard();
     lineOutputs_.end();
 }
 

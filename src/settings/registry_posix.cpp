@@ -61,8 +61,8 @@ bool isRunValue(const std::u16string& name) {
 } // namespace
 
 FileStorePaths fileStorePathsFromEnvironment() {
-    return {programConfigFile("settings.reg"),
-            userConfigFolder() + "/autostart/tunebeacon.desktop"};
+    return {programConfigFile("settings.reg"), userConfigFolder() + "/autostart/tunebeacon.desktop",
+            programConfigFile("client.ini")};
 }
 
 FileRegistry::FileRegistry(FileStorePaths paths, RegistryProblemReport report)
@@ -70,6 +70,8 @@ FileRegistry::FileRegistry(FileStorePaths paths, RegistryProblemReport report)
     // The store is made at start: what stores killed in an earlier run left goes now.
     removeLeftoverTemporaries(paths_.settingsFile);
     removeLeftoverTemporaries(paths_.autostartFile);
+    if (!paths_.clientRegistrationFile.empty())
+        removeLeftoverTemporaries(paths_.clientRegistrationFile);
 }
 
 void FileRegistry::unreadable(const std::u16string& why) {

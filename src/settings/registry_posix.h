@@ -16,6 +16,9 @@ namespace tb {
 struct FileStorePaths {
     std::string settingsFile;
     std::string autostartFile;
+    // Not kept by this store, but replaced the same way beside the settings: its leftovers go
+    // in the same sweep at start.
+    std::string clientRegistrationFile;
 };
 
 // In the user's configuration folder (see userConfigFolder).

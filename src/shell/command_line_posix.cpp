@@ -29,6 +29,7 @@ std::string platformHelpText() {
            "  BROWSER                      the browser for the sign-in page (else xdg-open)\n"
            "  DBUS_SESSION_BUS_ADDRESS     the bus of the keyring that keeps the sign-in\n"
            "  DBUS_SYSTEM_BUS_ADDRESS      the bus that says when the computer wakes from sleep\n"
+           "  XDG_RUNTIME_DIR              where the running copy can be found (one per login)\n"
            "  DISPLAY, WAYLAND_DISPLAY     with neither set, the program runs without a window\n"
            "  QT_QPA_PLATFORM              the Qt platform; \"offscreen\" runs without a window\n"
            "\n"

@@ -1,6 +1,7 @@
 #include "shell/frm_main.h"
 
 #include "common/app_error.h"
+#include "messenger/broadcaster.h"
 #include "settings/registry.h"
 #include "shell/dialogs.h"
 #include "shell/main_form_design.h"
@@ -36,6 +37,12 @@ TfrmMain::TfrmMain(const Platform& platform, bool debugMode)
     lineOutputs_.add(coverFile_);
     if (platform_.secrets)
         secrets_ = std::make_unique<SecretKeeper>(platform_.secrets, *platform_.ui);
+    lineCoalescer_ = std::make_unique<LineCoalescer<NowPlayingLine>>(
+        *platform_.ui, [this](const NowPlayingLine& line) {
+            // Nothing is set again once the line was cleared for the end of the program.
+            if (!lineEnded_)
+                lineOutputs_.deliver(line);
+        });
     CreateTrayIcon();
     if (platform_.watchResume)
         resumeWatch_ = platform_.watchResume([this] { SleepEnded(); });
@@ -46,6 +53,8 @@ TfrmMain::~TfrmMain() {
     // No state of the player may reach a window that is going.
     if (localPlayer_)
         localPlayer_->stop();
+    // The last state of the line goes out now rather than never.
+    lineCoalescer_->flush();
     RemoveTrayIcon();
 }
 

@@ -4,6 +4,8 @@
 
 #include "common/ui_thread.h"
 #include "messenger/file_outputs.h"
+#include "messenger/line_coalescer.h"
+#include "messenger/now_playing_payload.h"
 #include "messenger/output_texts.h"
 #include "shell/form_model.h"
 #include "shell/platform.h"
@@ -75,6 +77,9 @@ public:
     void ClearLineAtEnd();
     // Whether the line also goes to a text file for streaming software.
     bool NowPlayingFileWritten() const { return nowPlayingFile_.active(); }
+    // Sends the block to every messenger window now; the windows that did not answer are
+    // named in the debug log.
+    void BroadcastNowPlaying(const NowPlayingPayload& payload);
 
     // Debug page tools.
     void btnStartTimerClick();
@@ -116,6 +121,8 @@ public:
     // window may close, which ends the program.
     bool FormCloseQuery();
     void Show1Click();
+    // The program was started again: that copy ends, and this one shows its window.
+    void ShowForAnotherStart();
     void TrayIcon1DblClick();
     void Quit1Click();
     // The computer woke from sleep: what plays may have changed meanwhile.
@@ -197,13 +204,15 @@ private:
     void BeginSignIn();
     void ResumeStoredSession();
     void AfterStoredToken(std::optional<std::string> token, const std::u16string& problem);
-    void AfterStoredSessionRenewal(RefreshOutcome outcome, const std::string& refreshToken);
+    void AfterStoredSessionRenewal(RefreshOutcome outcome, const std::string& refreshToken,
+                                   const std::string& refusedToken);
     // Polling stops and the page asks for a new sign-in.
     void EndSession(AuthStatus why);
     // A 401 that no renewal can mend: none is possible, or the last one did not help.
     bool SessionCannotBeMended() const;
     void KeepRefreshToken(const std::string& token);
     void ForgetRefreshToken();
+    void ForgetRefusedToken(const std::string& token);
     void SecretStoreProblem(const std::u16string& problem);
     // Shows the parts of the panel that apply now, in the current language.
     void ShowSignInPanel();
@@ -270,6 +279,8 @@ private:
     FormModel model_;
     const bool debugMode_;
     std::unique_ptr<Timer> updateTimer_;
+    std::unique_ptr<LineCoalescer<NowPlayingLine>> lineCoalescer_;
+    bool sendingByHand_ = false; // a click of the DEBUG page's tools is being handled
 
     // The Web API client and its records; workers hold the client, so it is shared.
     std::shared_ptr<OAuth2Authenticator> OAuth2Authenticator1;

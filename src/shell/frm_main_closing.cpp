@@ -80,6 +80,11 @@ void TfrmMain::Show1Click() {
     ShowFromTray();
 }
 
+void TfrmMain::ShowForAnotherStart() {
+    DebugLine(u"Started again: showing the window of the copy that runs");
+    platform_.window->show();
+}
+
 void TfrmMain::TrayIcon1DblClick() {
     ShowFromTray();
 }

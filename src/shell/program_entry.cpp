@@ -4,10 +4,11 @@
 #include "shell/dialogs.h"
 #include "shell/frm_main.h"
 #include "shell/main_form_design.h"
+#include "shell/single_instance.h"
 
 namespace tb {
 
-int runProgram(FrontEnd& frontEnd, const std::u16string& firstArgument) {
+int runProgram(FrontEnd& frontEnd, const std::u16string& firstArgument, SingleInstance* instance) {
     constexpr char16_t kStyle[] = u"Luna";
     frontEnd.initialize();
     if (!frontEnd.trySetStyle(kStyle))
@@ -17,7 +18,11 @@ int runProgram(FrontEnd& frontEnd, const std::u16string& firstArgument) {
     TfrmMain frmMain(frontEnd.platform(), isDebugMode(firstArgument));
     frontEnd.attach(frmMain);
     frmMain.FormCreate();
+    if (instance)
+        instance->listen(*frontEnd.platform().ui, [&frmMain] { frmMain.ShowForAnotherStart(); });
     const int code = frontEnd.run();
+    if (instance)
+        instance->stopListening();
     // The front end outlives this function, and its window watches the form's model.
     frontEnd.detach();
     return code;

@@ -7,6 +7,7 @@
 
 namespace tb {
 
+class SingleInstance;
 class TfrmMain;
 
 class FrontEnd {
@@ -26,6 +27,8 @@ public:
     virtual void detach() {}
 };
 
-int runProgram(FrontEnd& frontEnd, const std::u16string& firstArgument);
+// `instance`, when given, has been claimed: later starts show this copy's window.
+int runProgram(FrontEnd& frontEnd, const std::u16string& firstArgument,
+               SingleInstance* instance = nullptr);
 
 } // namespace tb

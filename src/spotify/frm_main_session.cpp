@@ -59,18 +59,20 @@ void TfrmMain::AfterStoredToken(std::optional<std::string> token, const std::u16
             if (outcome == RefreshOutcome::Refreshed || outcome == RefreshOutcome::Unavailable)
                 OAuth2Authenticator1->setToken(renewed);
             ++tokenGeneration_;
-            AfterStoredSessionRenewal(outcome, renewed.refreshToken != stored ? renewed.refreshToken
-                                                                              : std::string());
+            AfterStoredSessionRenewal(
+                outcome, renewed.refreshToken != stored ? renewed.refreshToken : std::string(),
+                stored);
         });
     });
 }
 
-void TfrmMain::AfterStoredSessionRenewal(RefreshOutcome outcome, const std::string& refreshToken) {
+void TfrmMain::AfterStoredSessionRenewal(RefreshOutcome outcome, const std::string& refreshToken,
+                                         const std::string& refusedToken) {
     switch (outcome) {
     case RefreshOutcome::Refused:
         // Spotify's refresh tokens end six months after the sign-in, renewals or not.
         DebugLine(u"Spotify refused the stored session (invalid_grant): signing in again");
-        ForgetRefreshToken();
+        ForgetRefusedToken(refusedToken);
         authStatus_ = AuthStatus::StoredSessionExpired;
         BeginSignIn();
         return;
@@ -127,8 +129,9 @@ void TfrmMain::EndSession(AuthStatus why) {
     session_ = Session::Ended;
     authStatus_ = why;
     ++tokenGeneration_; // what is still on its way belongs to the session that ended
+    const std::string ended = OAuth2Authenticator1->token().refreshToken;
     OAuth2Authenticator1->ResetToDefaults();
-    ForgetRefreshToken();
+    ForgetRefusedToken(ended);
     DebugLine(u"The Spotify session ended: sign in again on the Authenticate page");
     // Once, not at every tick: nothing polls any more.
     ShowNoSong();
@@ -201,6 +204,13 @@ void TfrmMain::ForgetRefreshToken() {
         return;
     secrets_->erase(toUtf8(clientId_),
                     [this](std::u16string problem) { SecretStoreProblem(problem); });
+}
+
+void TfrmMain::ForgetRefusedToken(const std::string& token) {
+    if (!secrets_ || clientId_.empty() || token.empty())
+        return;
+    secrets_->eraseIfStored(toUtf8(clientId_), token,
+                            [this](std::u16string problem) { SecretStoreProblem(problem); });
 }
 
 void TfrmMain::SecretStoreProblem(const std::u16string& problem) {

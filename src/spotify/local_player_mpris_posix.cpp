@@ -6,7 +6,12 @@
 // GDBus runs on a thread of its own with its own main context, so the follower works under any
 // front end's loop (the scripted one has no GLib loop at all); each state found is handed to
 // the user-interface thread.
-#include "spotify/local_player.h"
+//
+// Any process on the bus may claim the name, or send signals that look like a player's: the
+// changes are heard from the name's owner only (the bus filters the others out), reads never
+// block the thread, and at most one read per player is on its way, so neither a player that
+// never answers nor a flood of signals can make anything queue up.
+#include "spotify/local_player_mpris_posix.h"
 
 #include "common/ui_thread.h"
 #include "common/utf.h"
@@ -16,8 +21,10 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -35,8 +42,12 @@ constexpr const char* playerInterface = "org.mpris.MediaPlayer2.Player";
 constexpr const char* busName = "org.freedesktop.DBus";
 constexpr const char* busPath = "/org/freedesktop/DBus";
 constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
-// A player that hangs holds up only this thread, and only this long per call.
-constexpr gint callTimeoutMs = 5000;
+// The bus itself always answers; this only bounds a bus that is going away.
+constexpr gint busCallTimeoutMs = 5000;
+// After the bus has gone (the session bus restarted), it is looked for again at the same
+// address: first after a second, then twice as long each time, up to half a minute.
+constexpr guint firstReconnectMs = 1000;
+constexpr guint lastReconnectMs = 30000;
 
 struct ObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -75,22 +86,38 @@ struct Wanted {
 // The hand-over to the user-interface thread, shared with every task posted: a task that runs
 // after stop() finds it no longer alive. The mutex is recursive so that a listener may call
 // stop() itself; held while the listener runs, it makes a stop() from another thread wait
-// for that call to end.
+// for that call to end. Only the latest state waits for the user-interface thread: a state
+// that comes while one waits replaces it, so a player's flood of changes queues nothing there.
 struct Delivery {
     std::recursive_mutex mutex;
     bool alive = true;
     LocalPlayer::Listener listener;
+
+    std::mutex latestMutex;
+    std::optional<LocalPlayerState> latest; // waits for the task already posted
 };
 
 void deliver(UiThread& ui, const std::shared_ptr<Delivery>& delivery, LocalPlayerState state) {
-    ui.post([delivery, state = std::move(state)] {
+    {
+        std::lock_guard lock(delivery->latestMutex);
+        const bool posted = delivery->latest.has_value();
+        delivery->latest = std::move(state);
+        if (posted)
+            return;
+    }
+    ui.post([delivery] {
         std::lock_guard lock(delivery->mutex);
-        if (!delivery->alive)
+        std::optional<LocalPlayerState> state;
+        {
+            std::lock_guard latestLock(delivery->latestMutex);
+            state.swap(delivery->latest);
+        }
+        if (!delivery->alive || !state)
             return;
         // A copy: a stop() from inside the listener clears the member while this one runs.
         const LocalPlayer::Listener listener = delivery->listener;
         if (listener)
-            listener(state);
+            listener(*state);
     });
 }
 
@@ -99,86 +126,144 @@ class BusFollower {
 public:
     using Publish = std::function<void(const LocalPlayerState&)>;
 
-    BusFollower(Wanted wanted, Publish publish, GCancellable* cancellable)
-        : wanted_(std::move(wanted)), publish_(std::move(publish)), cancellable_(cancellable) {}
+    BusFollower(Wanted wanted, Publish publish, GCancellable* cancellable, gint readTimeoutMs)
+        : wanted_(std::move(wanted)), publish_(std::move(publish)), cancellable_(cancellable),
+          readTimeoutMs_(readTimeoutMs) {}
 
-    // Connects, subscribes to the changes, reads the players there are and reports the state.
-    // A bus that cannot be reached is reported as no player, once.
+    // Connects, subscribes to the changes, reads the players there are and reports the state
+    // once they have answered. A bus that cannot be reached is reported as no player, once,
+    // and looked for again.
     void begin() {
         GError* raw = nullptr;
         std::unique_ptr<gchar, decltype(&g_free)> address(
             g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable_, &raw), g_free);
-        if (address) {
-            // A connection of our own: the process's shared one would end the program when the
-            // bus goes away, and closing it here would pull it from under libsecret.
-            connection_.reset(g_dbus_connection_new_for_address_sync(
-                address.get(),
-                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                nullptr, cancellable_, &raw));
-        }
         ErrorHolder error(raw);
-        if (!connection_) {
+        if (address)
+            address_ = address.get();
+        if (!connect()) {
             report();
-            return;
+            if (!address_.empty())
+                reconnectLater(firstReconnectMs);
         }
+    }
+
+    // Unsubscribes and closes the connection; runs the context until GDBus has let go of
+    // every subscription and every read has come back (they are cancelled by now), so none of
+    // its callbacks is left queued for this object.
+    void end(GMainContext* context) {
+        if (reconnect_) {
+            g_source_destroy(reconnect_);
+            g_source_unref(reconnect_);
+            reconnect_ = nullptr;
+        }
+        disconnect();
+        while (released_ < subscribed_ || reading_ > 0)
+            g_main_context_iteration(context, TRUE);
+    }
+
+private:
+    enum class Heard {
+        Unread, // its first read is on its way
+        Known,  // it answered
+        Silent, // it let a read time out: absent until it next changes
+    };
+    struct Player {
+        std::string name;
+        std::string owner; // the unique name, which PropertiesChanged comes from
+        guint subscription = 0;
+        LocalPlayerState state;
+        Heard heard = Heard::Unread;
+        bool reading = false;
+        bool readAgain = false; // a change came while the read was on its way
+    };
+    // What a read in flight needs to find its player again, whatever happened meanwhile.
+    struct Read {
+        BusFollower* follower;
+        std::uint64_t connection;
+        std::string name;
+        std::string owner;
+    };
+
+    bool connect() {
+        if (address_.empty())
+            return false;
+        GError* raw = nullptr;
+        // A connection of our own: the process's shared one would end the program when the
+        // bus goes away, and closing it here would pull it from under libsecret.
+        ObjectHolder<GDBusConnection> connection(g_dbus_connection_new_for_address_sync(
+            address_.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, cancellable_, &raw));
+        ErrorHolder error(raw);
+        if (!connection)
+            return false;
+        connection_ = std::move(connection);
+        ++connectionNumber_;
         closedHandler_ = g_signal_connect(connection_.get(), "closed", G_CALLBACK(onClosed), this);
-        subscribe(busName, busName, "NameOwnerChanged", busPath,
-                  wanted_.any ? mprisNamespace : wanted_.name.c_str(),
-                  wanted_.any ? G_DBUS_SIGNAL_FLAGS_MATCH_ARG0_NAMESPACE : G_DBUS_SIGNAL_FLAGS_NONE,
-                  onNameOwnerChanged);
-        subscribe(nullptr, propertiesInterface, "PropertiesChanged", mprisPath, playerInterface,
-                  G_DBUS_SIGNAL_FLAGS_NONE, onPropertiesChanged);
+        nameSubscription_ = subscribe(busName, busName, "NameOwnerChanged", busPath,
+                                      wanted_.any ? mprisNamespace : wanted_.name.c_str(),
+                                      wanted_.any ? G_DBUS_SIGNAL_FLAGS_MATCH_ARG0_NAMESPACE
+                                                  : G_DBUS_SIGNAL_FLAGS_NONE,
+                                      onNameOwnerChanged);
         // Listed after subscribing, so a player that comes meanwhile is not missed; one that
-        // is both listed and announced is read once more, which changes nothing.
+        // is both listed and announced is taken once.
         for (const std::string& name : namesOnTheBus())
             if (wanted_.matches(name))
                 playerAppeared(name, ownerOf(name));
         report();
+        return true;
     }
 
-    // Unsubscribes and closes the connection; runs the context until GDBus has let go of
-    // every subscription, so none of its callbacks is left queued for this object.
-    void end(GMainContext* context) {
+    void disconnect() {
         if (!connection_)
             return;
         g_signal_handler_disconnect(connection_.get(), closedHandler_);
-        for (const guint id : subscriptions_)
-            g_dbus_connection_signal_unsubscribe(connection_.get(), id);
-        while (released_ < subscriptions_.size())
-            g_main_context_iteration(context, TRUE);
+        for (const Player& player : players_)
+            g_dbus_connection_signal_unsubscribe(connection_.get(), player.subscription);
+        players_.clear();
+        g_dbus_connection_signal_unsubscribe(connection_.get(), nameSubscription_);
         g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
         connection_.reset();
     }
 
-private:
-    struct Player {
-        std::string name;
-        std::string owner; // the unique name, which PropertiesChanged comes from
-        LocalPlayerState state;
-    };
-
-    void subscribe(const char* sender, const char* interface, const char* member, const char* path,
-                   const char* arg0, GDBusSignalFlags flags, GDBusSignalCallback callback) {
-        subscriptions_.push_back(g_dbus_connection_signal_subscribe(
-            connection_.get(), sender, interface, member, path, arg0, flags, callback, this,
-            [](gpointer self) { ++static_cast<BusFollower*>(self)->released_; }));
+    void reconnectLater(guint delayMs) {
+        reconnectDelayMs_ = delayMs;
+        reconnect_ = g_timeout_source_new(delayMs);
+        g_source_set_callback(reconnect_, onReconnect, this, nullptr);
+        g_source_attach(reconnect_, g_main_context_get_thread_default());
     }
 
-    VariantHolder call(const char* destination, const char* path, const char* interface,
-                       const char* method, GVariant* parameters, const char* replyType) {
+    static gboolean onReconnect(gpointer self) {
+        auto& follower = *static_cast<BusFollower*>(self);
+        g_source_unref(follower.reconnect_);
+        follower.reconnect_ = nullptr;
+        if (!follower.connect())
+            follower.reconnectLater(std::min(follower.reconnectDelayMs_ * 2, lastReconnectMs));
+        return G_SOURCE_REMOVE;
+    }
+
+    guint subscribe(const char* sender, const char* interface, const char* member, const char* path,
+                    const char* arg0, GDBusSignalFlags flags, GDBusSignalCallback callback) {
+        ++subscribed_;
+        return g_dbus_connection_signal_subscribe(
+            connection_.get(), sender, interface, member, path, arg0, flags, callback, this,
+            [](gpointer self) { ++static_cast<BusFollower*>(self)->released_; });
+    }
+
+    VariantHolder callBus(const char* method, GVariant* parameters, const char* replyType) {
         GError* raw = nullptr;
         VariantHolder reply(g_dbus_connection_call_sync(
-            connection_.get(), destination, path, interface, method, parameters,
-            G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, cancellable_,
-            &raw));
+            connection_.get(), busName, busPath, busName, method, parameters,
+            G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NO_AUTO_START, busCallTimeoutMs,
+            cancellable_, &raw));
         ErrorHolder error(raw);
         return reply;
     }
 
     std::vector<std::string> namesOnTheBus() {
         std::vector<std::string> names;
-        const VariantHolder reply = call(busName, busPath, busName, "ListNames", nullptr, "(as)");
+        const VariantHolder reply = callBus("ListNames", nullptr, "(as)");
         if (!reply)
             return names;
         const VariantHolder list(g_variant_get_child_value(reply.get(), 0));
@@ -194,8 +279,8 @@ private:
     }
 
     std::string ownerOf(const std::string& name) {
-        const VariantHolder reply = call(busName, busPath, busName, "GetNameOwner",
-                                         g_variant_new("(s)", name.c_str()), "(s)");
+        const VariantHolder reply =
+            callBus("GetNameOwner", g_variant_new("(s)", name.c_str()), "(s)");
         if (!reply)
             return {};
         const gchar* owner = nullptr;
@@ -203,18 +288,63 @@ private:
         return owner;
     }
 
-    // What the player's Player interface holds now; a player that does not answer is there
-    // all the same, with nothing known of what it plays.
-    LocalPlayerState read(const std::string& owner) {
-        LocalPlayerState state;
-        state.present = true;
-        const VariantHolder reply = call(owner.c_str(), mprisPath, propertiesInterface, "GetAll",
-                                         g_variant_new("(s)", playerInterface), "(a{sv})");
-        if (reply) {
-            const VariantHolder properties(g_variant_get_child_value(reply.get(), 0));
-            applyMprisPlayerProperties(properties.get(), state);
+    Player* find(const std::string& name, const std::string& owner) {
+        const auto found = std::find_if(players_.begin(), players_.end(), [&](const Player& p) {
+            return p.name == name && p.owner == owner;
+        });
+        return found == players_.end() ? nullptr : &*found;
+    }
+
+    // Reads what the player's Player interface holds now, unless a read is on its way: then
+    // the change is read once that one is back.
+    void read(Player& player) {
+        if (player.reading) {
+            player.readAgain = true;
+            return;
         }
-        return state;
+        player.reading = true;
+        player.readAgain = false;
+        ++reading_;
+        g_dbus_connection_call(connection_.get(), player.owner.c_str(), mprisPath,
+                               propertiesInterface, "GetAll", g_variant_new("(s)", playerInterface),
+                               G_VARIANT_TYPE("(a{sv})"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                               readTimeoutMs_, cancellable_, onRead,
+                               new Read{this, connectionNumber_, player.name, player.owner});
+    }
+
+    static void onRead(GObject* connection, GAsyncResult* result, gpointer data) {
+        const std::unique_ptr<Read> read(static_cast<Read*>(data));
+        BusFollower& follower = *read->follower;
+        --follower.reading_;
+        GError* raw = nullptr;
+        const VariantHolder reply(
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &raw));
+        const ErrorHolder error(raw);
+        if (read->connection != follower.connectionNumber_ || !follower.connection_ ||
+            (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)))
+            return;
+        Player* player = follower.find(read->name, read->owner);
+        if (!player)
+            return; // it went meanwhile
+        player->reading = false;
+        if (reply) {
+            player->state = {};
+            player->state.present = true;
+            const VariantHolder properties(g_variant_get_child_value(reply.get(), 0));
+            applyMprisPlayerProperties(properties.get(), player->state);
+            player->heard = Heard::Known;
+        } else if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+            player->state = {};
+            player->heard = Heard::Silent;
+        } else {
+            // It answered, with an error: it is there, with nothing known of what it plays.
+            player->state = {};
+            player->state.present = true;
+            player->heard = Heard::Known;
+        }
+        if (player->readAgain)
+            follower.read(*player);
+        follower.report();
     }
 
     void playerAppeared(const std::string& name, const std::string& owner) {
@@ -224,27 +354,50 @@ private:
                                   [&](const Player& p) { return p.name == name; });
         if (found != players_.end() && found->owner == owner)
             return;
-        LocalPlayerState state = read(owner);
-        // The sync call above did not run this context, so the list is as it was.
         if (found == players_.end())
-            players_.push_back({name, owner, std::move(state)});
+            found = players_.insert(players_.end(), Player{});
         else
-            *found = {name, owner, std::move(state)};
+            g_dbus_connection_signal_unsubscribe(connection_.get(), found->subscription);
+        *found = Player{};
+        found->name = name;
+        found->owner = owner;
+        // The owner's unique name as sender: the bus passes on no one else's signals.
+        found->subscription =
+            subscribe(owner.c_str(), propertiesInterface, "PropertiesChanged", mprisPath,
+                      playerInterface, G_DBUS_SIGNAL_FLAGS_NONE, onPropertiesChanged);
+        read(*found);
     }
 
     void playerVanished(const std::string& name) {
-        std::erase_if(players_, [&](const Player& p) { return p.name == name; });
+        std::erase_if(players_, [&](const Player& p) {
+            if (p.name != name)
+                return false;
+            g_dbus_connection_signal_unsubscribe(connection_.get(), p.subscription);
+            return true;
+        });
     }
 
-    // The player shown: the first that plays, else the first there is.
+    // The player shown: the first that plays, else the first there is; a player is counted
+    // once it has answered. The first report waits until each player found at the start has
+    // answered or let its read time out.
     void report() {
+        if (!reported_ && std::any_of(players_.begin(), players_.end(),
+                                      [](const Player& p) { return p.heard == Heard::Unread; }))
+            return;
         LocalPlayerState state;
-        const auto playing = std::find_if(players_.begin(), players_.end(),
-                                          [](const Player& p) { return p.state.playing; });
-        if (playing != players_.end())
-            state = playing->state;
-        else if (!players_.empty())
-            state = players_.front().state;
+        const Player* shown = nullptr;
+        for (const Player& p : players_) {
+            if (p.heard != Heard::Known)
+                continue;
+            if (p.state.playing) {
+                shown = &p;
+                break;
+            }
+            if (!shown)
+                shown = &p;
+        }
+        if (shown)
+            state = shown->state;
         if (reported_ && state == last_)
             return;
         reported_ = true;
@@ -278,33 +431,43 @@ private:
             return;
         const VariantHolder changed(g_variant_get_child_value(parameters, 1));
         const VariantHolder invalidated(g_variant_get_child_value(parameters, 2));
-        // A player that only names what changed is read again.
-        const bool readAgain = g_variant_n_children(invalidated.get()) > 0;
+        // A player that only names what changed is read again; so is one whose state is not
+        // known, since a change says only part of it.
+        const bool named = g_variant_n_children(invalidated.get()) > 0;
         for (Player& player : follower.players_) {
             if (player.owner != sender)
                 continue;
-            if (readAgain)
-                player.state = follower.read(player.owner);
+            if (named || player.heard != Heard::Known)
+                follower.read(player);
             else
                 applyMprisPlayerProperties(changed.get(), player.state);
         }
         follower.report();
     }
 
-    // The bus went away (the session is ending): no player can be heard of any more.
+    // The bus went away (the session is ending, or its bus restarts): no player can be heard
+    // of any more, until a bus is there again at the same address.
     static void onClosed(GDBusConnection*, gboolean, GError*, gpointer self) {
         auto& follower = *static_cast<BusFollower*>(self);
-        follower.players_.clear();
+        follower.disconnect();
         follower.report();
+        follower.reconnectLater(firstReconnectMs);
     }
 
     Wanted wanted_;
     Publish publish_;
     GCancellable* cancellable_;
+    const gint readTimeoutMs_;
+    std::string address_;
     ObjectHolder<GDBusConnection> connection_;
+    std::uint64_t connectionNumber_ = 0; // counts the connections made, to tell reads apart
     gulong closedHandler_ = 0;
-    std::vector<guint> subscriptions_;
+    guint nameSubscription_ = 0;
+    std::size_t subscribed_ = 0;
     std::size_t released_ = 0;
+    std::size_t reading_ = 0; // reads on their way
+    GSource* reconnect_ = nullptr;
+    guint reconnectDelayMs_ = firstReconnectMs;
     std::vector<Player> players_; // in the order found
     bool reported_ = false;
     LocalPlayerState last_;
@@ -312,8 +475,10 @@ private:
 
 class MprisLocalPlayer final : public LocalPlayer {
 public:
-    MprisLocalPlayer(UiThread& ui, const std::u16string& player)
-        : ui_(ui), wanted_(Wanted::from(player)) {}
+    MprisLocalPlayer(UiThread& ui, const std::u16string& player,
+                     std::chrono::milliseconds readTimeout)
+        : ui_(ui), wanted_(Wanted::from(player)),
+          readTimeoutMs_(static_cast<gint>(readTimeout.count())) {}
 
     ~MprisLocalPlayer() override { stop(); }
 
@@ -332,7 +497,7 @@ public:
         thread_ = std::thread([this, publish = publisher()] {
             g_main_context_push_thread_default(context_);
             {
-                BusFollower follower(wanted_, publish, cancellable_);
+                BusFollower follower(wanted_, publish, cancellable_, readTimeoutMs_);
                 follower.begin();
                 g_main_loop_run(loop_);
                 follower.end(context_);
@@ -387,6 +552,7 @@ private:
 
     UiThread& ui_;
     const Wanted wanted_;
+    const gint readTimeoutMs_;
     std::shared_ptr<Delivery> delivery_;
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
@@ -396,8 +562,13 @@ private:
 
 } // namespace
 
+std::unique_ptr<LocalPlayer> makeMprisLocalPlayer(UiThread& ui, const std::u16string& player,
+                                                  std::chrono::milliseconds readTimeout) {
+    return std::make_unique<MprisLocalPlayer>(ui, player, readTimeout);
+}
+
 std::unique_ptr<LocalPlayer> makePlatformLocalPlayer(UiThread& ui, const std::u16string& player) {
-    return std::make_unique<MprisLocalPlayer>(ui, player);
+    return makeMprisLocalPlayer(ui, player, mprisReadTimeout);
 }
 
 } // namespace tb

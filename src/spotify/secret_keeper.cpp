@@ -98,4 +98,19 @@ void SecretKeeper::erase(std::string clientId, Done done) {
         });
 }
 
+void SecretKeeper::eraseIfStored(std::string clientId, std::string token, Done done) {
+    enqueue([&ui = ui_, clientId = std::move(clientId), token = std::move(token),
+             done = std::move(done)](SecretStore& store) {
+        std::u16string problem;
+        try {
+            if (store.loadRefreshToken(clientId) == token)
+                store.eraseRefreshToken(clientId);
+        } catch (const std::exception& e) {
+            problem = problemOf(e);
+        }
+        if (done)
+            ui.post([done, problem] { done(problem); });
+    });
+}
+
 } // namespace tb

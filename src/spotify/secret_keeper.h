@@ -27,6 +27,9 @@ public:
     void load(std::string clientId, Loaded loaded);
     void save(std::string clientId, std::string token, Done done = {});
     void erase(std::string clientId, Done done = {});
+    // Erases what is stored only while it is still `token`: another copy of the program, or a
+    // sign-in since, may have stored a newer one that is still good.
+    void eraseIfStored(std::string clientId, std::string token, Done done = {});
 
 private:
     struct Queue;

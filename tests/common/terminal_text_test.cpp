@@ -20,6 +20,13 @@ TEST(TerminalText, ControlCharactersAreWrittenOutAndTheRestStays) {
         {u"\t\x1f\x7f", u"\\x09\\x1f\\x7f"},
         {u"\u009b31m \u0085", u"\\u009b31m \\u0085"},
         {u"Café – \u00a0ü 日本 \\x41", u"Café – \u00a0ü 日本 \\x41"},
+        // Each bidirectional control, at both ends of its ranges; Arabic and Hebrew text and
+        // the marks just beside the ranges stay.
+        {u"a\u202ab\u202ec\u2066d\u2069e\u200ef\u200fg\u061ch",
+         u"a\\u202ab\\u202ec\\u2066d\\u2069e\\u200ef\\u200fg\\u061ch"},
+        {u"INFO ok \u202eenil degrof", u"INFO ok \\u202eenil degrof"},
+        {u"\u200d\u2029\u206a\u061b \u05e9\u05dc\u05d5\u05dd \u0645",
+         u"\u200d\u2029\u206a\u061b \u05e9\u05dc\u05d5\u05dd \u0645"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(escapedForTerminal(c.text), c.shown);

@@ -53,7 +53,8 @@ last_holds "A,B, Jr." || fail "the artists are not joined as for a poll"
 
 before=$(count)
 player stop
-wait_for "the line cleared when the player stops" test "$(count)" -gt "$before"
+more_than() { [ "$(count)" -gt "$1" ]; }
+wait_for "the line cleared when the player stops" more_than "$before"
 last_holds "Song with" && fail "the stop did not clear the line"
 cleared=$(count)
 player vanish

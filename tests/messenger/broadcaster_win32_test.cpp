@@ -145,5 +145,69 @@ TEST(MessengerWindowBroadcaster, MessageOnlyReceiversGetThePayloadAfterTheTopLev
     std::filesystem::remove(record);
 }
 
+// A window of the messenger's class whose WM_COPYDATA never returns, in a process of its own.
+class HungReceiver {
+public:
+    HungReceiver() {
+        const std::size_t before = messengerWindows().size();
+        std::wstring command =
+            L"\"" + std::filesystem::path(TUNEBEACON_HUNG_RECEIVER_EXE).wstring() + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process_))
+            throw std::runtime_error("the hung receiver does not start");
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (messengerWindows().size() <= before) {
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("the hung receiver's window did not appear");
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    ~HungReceiver() {
+        TerminateProcess(process_.hProcess, 1);
+        WaitForSingleObject(process_.hProcess, 10000);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+    DWORD id() const { return process_.dwProcessId; }
+
+private:
+    PROCESS_INFORMATION process_{};
+};
+
+// A receiver that never answers costs each message its time-out, and the windows that answer
+// get every message all the same; the debug log names the one that did not.
+TEST(MessengerWindowBroadcaster, AHungReceiverIsSkippedAndNamedAndTheOthersServed) {
+    const auto record = freshRecordFile();
+    auto broadcaster = makePlatformBroadcaster();
+    const NowPlayingPayload first =
+        buildNowPlayingPayload(nowPlayingText(u"Music", true, u"First", u"Artist", u""));
+    const NowPlayingPayload second =
+        buildNowPlayingPayload(nowPlayingText(u"Music", false, u"", u"", u""));
+    {
+        Receiver receiver(record);
+        HungReceiver hung;
+        const std::u16string process = u"of process " + [&] {
+            const std::string id = std::to_string(hung.id());
+            return std::u16string(id.begin(), id.end());
+        }();
+        for (const NowPlayingPayload& payload : {first, second}) {
+            const std::vector<std::u16string> unanswered = broadcaster->broadcast(payload);
+            ASSERT_EQ(unanswered.size(), 1u);
+            EXPECT_EQ(unanswered[0].rfind(u"Messenger window 0x", 0), 0u);
+            EXPECT_NE(unanswered[0].find(process + u" did not answer within 500 ms: skipped"),
+                      std::u16string::npos);
+        }
+        std::vector<std::string> seen = receiver.lines();
+        std::stable_sort(seen.begin(), seen.end(),
+                         [](const std::string& a, const std::string& b) { return a[0] < b[0]; });
+        EXPECT_EQ(seen, (std::vector<std::string>{
+                            "1 1351 256 " + hex(first), "1 1351 256 " + hex(second),
+                            "2 1351 256 " + hex(first), "2 1351 256 " + hex(second)}));
+    }
+    std::filesystem::remove(record);
+}
+
 } // namespace
 } // namespace tb

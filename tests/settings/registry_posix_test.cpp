@@ -171,11 +171,11 @@ TEST_F(FileStore, AtStartOnlyOurOwnTemporariesWhoseWriterIsGoneAreRemoved) {
     const auto autostartDir = config.autostartFile().parent_path();
     const std::vector<std::filesystem::path> leftovers = {
         settingsDir / ".settings.reg.a1B2c3", settingsDir / ".settings.reg.ZZZZZZ",
-        autostartDir / ".tunebeacon.desktop.Qw12eR"};
+        autostartDir / ".tunebeacon.desktop.Qw12eR", settingsDir / ".client.ini.a1B2c3"};
     const std::vector<std::filesystem::path> others = {
         settingsDir / ".settings.reg.bak",    settingsDir / ".settings.reg.a1B2c3d",
         settingsDir / ".settings.reg.a1-2c3", settingsDir / "settings.reg.a1B2c3",
-        settingsDir / ".client.ini.a1B2c3",   autostartDir / ".other.desktop.a1B2c3",
+        settingsDir / ".client.ini.new",      autostartDir / ".other.desktop.a1B2c3",
         autostartDir / "other.desktop"};
     for (const auto& file : leftovers)
         TempConfig::write(file, "killed in the middle of a store");

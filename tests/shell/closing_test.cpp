@@ -116,6 +116,16 @@ TEST_F(Closing, EveryKindOfCloseHidesToTheTrayWithTheBalloon) {
     EXPECT_TRUE(tray.visible);
 }
 
+TEST_F(Closing, AnotherStartOfTheProgramShowsTheWindowFromTheTray) {
+    fe.close();
+    ASSERT_FALSE(fe.visible());
+    form.ShowForAnotherStart();
+    EXPECT_TRUE(fe.visible());
+    form.ShowForAnotherStart(); // already shown: it stays so
+    EXPECT_TRUE(fe.visible());
+    EXPECT_FALSE(fe.terminated);
+}
+
 TEST_F(Closing, TheCheckBoxAtThatMomentDecidesTheBalloon) {
     balloonHint(false);
     fe.close();

@@ -8,6 +8,7 @@
 #include "spotify/picture_client.h"
 #include "spotify/rest_client.h"
 #include "support/eventually.h"
+#include "support/form_access.h"
 #include "support/sanitizer_build.h"
 #include "support/scripted_form.h"
 #include "support/substitute_server.h"
@@ -105,7 +106,9 @@ protected:
         }));
         h->frontEnd.loop.runPending();
     }
+    // Whatever waited for the messenger line's interval is out: between two polls it has passed.
     void pollOnce() {
+        TfrmMainAccess::flushLine(*h->form);
         h->form->UpdateTimerTimer();
         ASSERT_TRUE(h->frontEnd.loop.runUntil([&] { return !h->form->nowPlayingPending(); }));
     }

@@ -3,13 +3,18 @@
 // all. Each suite runs in the setting CTest gives it (tests/spotify/CMakeLists.txt) and is
 // skipped anywhere else: on the desktop's bus the real Spotify program would answer too.
 #include "shell/scripted/fake_ui_loop.h"
+#include "spotify/local_player_mpris_posix.h"
 #include "spotify/local_player_test_support.h"
 #include "support/eventually.h"
+#include "support/sanitizer_build.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +191,8 @@ TEST_F(MprisOnBus, PlayerThatVanishesIsAbsentOnceAndReadAgainWhenBack) {
     StandIn player("tbcoming");
     ASSERT_TRUE(reaches(stopped(present())));
     player.send("track Back Again\tAlbum\t\tBand");
+    // Each state reached before the next change: only the latest waits for the UI thread.
+    ASSERT_TRUE(reaches(stopped(present(false, u"Back Again", {u"Band"}, u"Album"))));
     player.send("play");
     const LocalPlayerState track = present(true, u"Back Again", {u"Band"}, u"Album");
     ASSERT_TRUE(reaches(track));
@@ -270,7 +277,7 @@ private:
     std::vector<std::function<void()>> tasks_;
 };
 
-TEST_F(MprisOnBus, NoListenerCallRunsAfterStop) {
+TEST_F(MprisOnBus, NoListenerCallRunsAfterStopAndOnlyTheLatestStateWaitsForTheUiThread) {
     StandIn spotify("spotify");
     HeldUiThread ui;
     const auto follower = makePlatformLocalPlayer(ui, u"spotify");
@@ -280,7 +287,6 @@ TEST_F(MprisOnBus, NoListenerCallRunsAfterStop) {
     ASSERT_TRUE(eventually([&] { return ui.held() == 1; })) << "the state at the start";
     spotify.send("track Late\t\t\tNobody");
     spotify.send("play");
-    ASSERT_TRUE(eventually([&] { return ui.held() == 3; })) << "and the two changes";
     follower->stop();
     follower->stop();
     ui.runAll();
@@ -294,11 +300,169 @@ TEST_F(MprisOnBus, NoListenerCallRunsAfterStop) {
         follower->stop();
     });
     ASSERT_TRUE(eventually([&] { return ui.held() == 1; }));
-    spotify.send("pause");
-    spotify.send("play");
-    ASSERT_TRUE(eventually([&] { return ui.held() == 3; }));
+    for (int i = 0; i < 20; ++i)
+        spotify.send(i % 2 ? "play" : "pause");
+    EXPECT_EQ(ui.held(), 1u) << "a change replaces the state that waits";
     ui.runAll();
-    EXPECT_EQ(seen, std::vector<LocalPlayerState>{present(true, u"Late", {u"Nobody"})});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, u"Late");
+}
+
+// A hostile player of our own (tests/support/hostile_mpris_player.cpp) as a child process: it
+// answers no call and floods the bus with PropertiesChanged of 100 KB.
+class Hostile {
+public:
+    explicit Hostile(std::vector<std::string> arguments) {
+        std::vector<const char*> argv = {TUNEBEACON_HOSTILE_MPRIS_PLAYER};
+        for (const std::string& a : arguments)
+            argv.push_back(a.c_str());
+        argv.push_back(nullptr);
+        GError* error = nullptr;
+        process_ = g_subprocess_newv(argv.data(),
+                                     static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE |
+                                                                   G_SUBPROCESS_FLAGS_STDOUT_PIPE),
+                                     &error);
+        if (!process_) {
+            const std::string why = error->message;
+            g_error_free(error);
+            throw std::runtime_error("the hostile player did not start: " + why);
+        }
+        GDataInputStream* lines = g_data_input_stream_new(g_subprocess_get_stdout_pipe(process_));
+        gchar* line = g_data_input_stream_read_line_utf8(lines, nullptr, nullptr, nullptr);
+        EXPECT_STREQ(line, "ready");
+        g_free(line);
+        g_object_unref(lines);
+    }
+    ~Hostile() {
+        g_output_stream_close(g_subprocess_get_stdin_pipe(process_), nullptr, nullptr);
+        g_subprocess_wait(process_, nullptr, nullptr);
+        g_object_unref(process_);
+    }
+
+private:
+    GSubprocess* process_ = nullptr;
+};
+
+long residentKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+constexpr std::chrono::milliseconds kShortReadTimeout{300};
+
+// Another process owns the name the follower wants, answers nothing and floods; a bystander
+// that owns nothing floods too. The player that answers is followed as ever, the one that
+// does not counts as absent, and the flood makes nothing queue up.
+TEST_F(MprisOnBus, HostilePlayersNeitherFreezeTheFollowerNorGrowIt) {
+    Hostile owner({"--name", "tbhostile"});
+    Hostile bystander({"--bystander"});
+    StandIn good("tbgood");
+    const auto follower = makeMprisLocalPlayer(ui_, u"*", kShortReadTimeout);
+    follower->start([this](const LocalPlayerState& state) { states_.push_back(state); });
+    ASSERT_TRUE(reaches(stopped(present())));
+    const long before = residentKb();
+    for (int i = 0; i < 15; ++i) {
+        const std::string title = "Track " + std::to_string(i);
+        good.send("track " + title + "\t\t\tBand");
+        good.send(i % 2 ? "pause" : "play");
+        ASSERT_TRUE(reaches(playing(present(false, fromUtf8(title), {u"Band"}), i % 2 == 0)))
+            << "the answering player is followed while the others flood";
+        ui_.runUntil([] { return false; }, std::chrono::milliseconds(200));
+    }
+    const long grown = residentKb() - before;
+    std::printf("hostile players: %ld kB VmRSS more after about 3 s of their flood\n", grown);
+    if (!test::kSanitizedBuild) {
+        EXPECT_LT(grown, 64 * 1024);
+    }
+}
+
+TEST_F(MprisOnBus, APlayerThatDoesNotAnswerIsAbsent) {
+    Hostile owner({"--every", "100"});
+    const auto follower = makeMprisLocalPlayer(ui_, u"spotify", kShortReadTimeout);
+    follower->start([this](const LocalPlayerState& state) { states_.push_back(state); });
+    ASSERT_TRUE(reaches(absent));
+    ui_.runUntil([] { return false; }, 4 * kShortReadTimeout);
+    EXPECT_EQ(states_, std::vector<LocalPlayerState>{absent}) << "never present";
+}
+
+// A session bus of the test's own, at an address that stays when it is stopped and started
+// again (as a session's bus restarts).
+class RestartableBus {
+public:
+    explicit RestartableBus(const fs::path& socket) : address_("unix:path=" + socket.string()) {
+        start();
+    }
+    ~RestartableBus() { stop(); }
+
+    void start() {
+        GError* error = nullptr;
+        daemon_ = g_subprocess_new(
+            G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "dbus-daemon",
+            "--config-file=" TUNEBEACON_SOURCE_DIR "/tests/support/private_session_bus.conf",
+            ("--address=" + address_).c_str(), "--nofork", "--print-address=1", nullptr);
+        if (!daemon_) {
+            const std::string why = error->message;
+            g_error_free(error);
+            throw std::runtime_error("dbus-daemon did not start: " + why);
+        }
+        // It prints its address once it listens.
+        GDataInputStream* lines = g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon_));
+        g_free(g_data_input_stream_read_line_utf8(lines, nullptr, nullptr, nullptr));
+        g_object_unref(lines);
+    }
+    void stop() {
+        if (!daemon_)
+            return;
+        g_subprocess_send_signal(daemon_, SIGTERM);
+        g_subprocess_wait(daemon_, nullptr, nullptr);
+        g_object_unref(daemon_);
+        daemon_ = nullptr;
+    }
+    const std::string& address() const { return address_; }
+
+private:
+    std::string address_;
+    GSubprocess* daemon_ = nullptr;
+};
+
+TEST(MprisBusRestart, TheFollowerFindsThePlayerAgainOnTheNewBus) {
+    if (!std::getenv("TUNEBEACON_TEST_OWN_SESSION_BUS"))
+        GTEST_SKIP() << "runs with TUNEBEACON_TEST_OWN_SESSION_BUS=1 only";
+    const fs::path work =
+        fs::temp_directory_path() / ("tb-mpris-restart-" + std::to_string(getpid()));
+    fs::create_directories(work);
+    RestartableBus bus(work / "bus");
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+
+    FakeUiLoop ui;
+    std::vector<LocalPlayerState> states;
+    const auto reaches = [&](const LocalPlayerState& expected) {
+        return ui.runUntil([&] { return !states.empty() && states.back() == expected; });
+    };
+    const LocalPlayerState before = present(true, u"Before", {u"Band"});
+    const LocalPlayerState after = present(true, u"After", {u"Band"});
+    {
+        auto first = std::make_unique<StandIn>("spotify");
+        first->send("track Before\t\t\tBand");
+        first->send("play");
+        const auto follower = makePlatformLocalPlayer(ui, u"spotify");
+        follower->start([&](const LocalPlayerState& state) { states.push_back(state); });
+        ASSERT_TRUE(reaches(before));
+
+        bus.stop();
+        ASSERT_TRUE(reaches(absent)) << "the bus went, and the player with it";
+        bus.start();
+        first.reset(); // its bus is gone; it goes too
+        StandIn second("spotify");
+        second.send("track After\t\t\tBand");
+        second.send("play");
+        EXPECT_TRUE(reaches(after)) << "the new bus at the same address, without a restart";
+        follower->stop();
+    }
+    fs::remove_all(work);
 }
 
 TEST(MprisFollower, RefusesANameTheBusWouldNotTakeWithOneAbsentState) {

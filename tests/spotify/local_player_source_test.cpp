@@ -1,13 +1,17 @@
 // The player on this computer as the source of what plays: no sign-in, the same window and
 // messenger line as a poll's answer, a line cleared once when the player stops or goes, and
 // the choice taking effect at once.
+#include "common/utf.h"
+#include "messenger/now_playing_payload.h"
 #include "settings/registry.h"
 #include "settings/registry_memory.h"
 #include "spotify/sign_in_fixture.h"
+#include "support/form_access.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace tb {
 namespace {
@@ -48,6 +52,12 @@ protected:
         return other.frontEnd.broadcaster.sent.back();
     }
     std::vector<std::u16string> log() const { return h->log(); }
+    // The player reports a state once the messenger line's interval since the last has passed
+    // (whatever waited for it is out).
+    void report(LocalPlayerState state) {
+        TfrmMainAccess::flushLine(*h->form);
+        h->frontEnd.localPlayer->report(std::move(state));
+    }
 };
 
 TEST_F(LocalSource, AtStartNoSignInRunsAndThePlayerFillsTheWindowAndTheLineAsAPollWould) {
@@ -62,7 +72,7 @@ TEST_F(LocalSource, AtStartNoSignInRunsAndThePlayerFillsTheWindowAndTheLineAsAPo
     ASSERT_NE(h->frontEnd.localPlayer, nullptr);
 
     const std::u16string title = u"Song \U0001F3B5 \u6771\u4EAC";
-    h->frontEnd.localPlayer->report(track(true, title, {u"First Artist", u"Second, Artist"}));
+    report(track(true, title, {u"First Artist", u"Second, Artist"}));
     EXPECT_EQ(m().get("lblSong").caption, title);
     EXPECT_EQ(m().get("lblArtists").caption, u"First Artist,Second, Artist");
     EXPECT_EQ(m().get("GroupBox1").caption, u"Now Playing(\u25B6)");
@@ -77,33 +87,63 @@ TEST_F(LocalSource, AtStartNoSignInRunsAndThePlayerFillsTheWindowAndTheLineAsAPo
 
 TEST_F(LocalSource, PauseShowsTheMarkAndAStopOrTheEndOfThePlayerClearsTheLineOnce) {
     startWithSource(1);
-    auto& player = *h->frontEnd.localPlayer;
-    player.report(track(true, u"One", {u"A"}));
-    player.report(track(false, u"One", {u"A"}));
+    report(track(true, u"One", {u"A"}));
+    report(track(false, u"One", {u"A"}));
     EXPECT_EQ(m().get("GroupBox1").caption, u"Now Playing(\u25A0)");
     EXPECT_EQ(h->frontEnd.broadcaster.sent.back(), payloadOf(u"A", u"One"));
-    player.report(track(true, u"Two", {u"B"}));
+    report(track(true, u"Two", {u"B"}));
     EXPECT_EQ(m().get("lblSong").caption, u"Two");
 
     auto stopped = track(false, u"Two", {u"B"});
     stopped.stopped = true;
-    player.report(stopped);
+    report(stopped);
     EXPECT_EQ(m().get("lblSong").caption, u"No Song") << "a stop clears what it still names";
-    player.report(track(true, u"Two", {u"B"}));
+    report(track(true, u"Two", {u"B"}));
 
     const auto before = sent();
     LocalPlayerState gone;
-    player.report(gone);
-    player.report(gone);
+    report(gone);
+    report(gone);
     LocalPlayerState stoppedEmpty;
     stoppedEmpty.present = true;
-    player.report(stoppedEmpty);
+    report(stoppedEmpty);
     EXPECT_EQ(sent(), before + 1) << "cleared once";
     EXPECT_EQ(m().get("lblSong").caption, u"No Song");
     // The player comes back.
-    player.report(track(true, u"Three", {u"C"}));
+    report(track(true, u"Three", {u"C"}));
     EXPECT_EQ(sent(), before + 2);
     EXPECT_EQ(m().get("lblSong").caption, u"Three");
+}
+
+// A player that changes track 3,900 times a second: the window follows every change, the
+// messenger at most once a quarter second, ending with the last; the DEBUG page's Clear is a
+// person's act and goes out at once, and the program's end sends what still waits.
+TEST_F(LocalSource, AFloodOfTracksIsPacedForTheMessengerAndEndsWithTheLastOne) {
+    startWithSource(1);
+    auto& player = *h->frontEnd.localPlayer;
+    const auto& sentList = h->frontEnd.broadcaster.sent;
+    const auto before = sent();
+    int n = 0;
+    for (int ms = 0; ms < 1000; ++ms) {
+        for (int i = 0; i < 4 && n < 3900; ++i)
+            player.report(track(true, u"Track " + fromUtf8(std::to_string(++n)), {u"Flood"}));
+        h->frontEnd.loop.advance(1);
+    }
+    EXPECT_EQ(m().get("lblSong").caption, u"Track 3900");
+    h->frontEnd.loop.advance(kLineCoalescingInterval.count());
+    EXPECT_LE(sent() - before, 5u);
+    EXPECT_EQ(sentList.back(), payloadOf(u"Flood", u"Track 3900"));
+
+    player.report(track(true, u"After", {u"Flood"}));
+    player.report(track(true, u"Waits", {u"Flood"}));
+    h->form->btnClearNPClick();
+    EXPECT_EQ(sentList.back(),
+              buildNowPlayingPayload(nowPlayingText(u"Music", false, u"", u"", u"")));
+    player.report(track(true, u"Last", {u"Flood"}));
+    const auto waiting = sent();
+    h->form.reset(); // the program ends
+    EXPECT_EQ(sentList.size(), waiting + 1);
+    EXPECT_EQ(sentList.back(), payloadOf(u"Flood", u"Last"));
 }
 
 TEST_F(LocalSource, TheChoiceTakesEffectAtOnceBothWays) {
@@ -122,7 +162,7 @@ TEST_F(LocalSource, TheChoiceTakesEffectAtOnceBothWays) {
     ASSERT_NE(h->frontEnd.localPlayer, nullptr);
     EXPECT_TRUE(h->frontEnd.localPlayer->followed());
     const auto requests = h->frontEnd.http->requests().size();
-    h->frontEnd.localPlayer->report(track(true, u"Local", {u"Me"}));
+    report(track(true, u"Local", {u"Me"}));
     EXPECT_EQ(m().get("lblSong").caption, u"Local");
     pollOnce(); // a tick that was already on its way does nothing now
     EXPECT_EQ(h->frontEnd.http->requests().size(), requests);
@@ -132,6 +172,7 @@ TEST_F(LocalSource, TheChoiceTakesEffectAtOnceBothWays) {
     m().setItemIndex("cbxSource", 0);
     h->form->raise("cbxSource", UiEvent::CloseUp);
     EXPECT_EQ(storedSource(), 0);
+    TfrmMainAccess::flushLine(*h->form);
     EXPECT_EQ(sent(), before + 1) << "the player's song is cleared once";
     EXPECT_EQ(h->frontEnd.urlOpener.opened.size(), opened + 1) << "the Web API signs in again";
     EXPECT_TRUE(listener().active());

@@ -4,6 +4,7 @@
 #include "spotify/http_client.h"
 #include "spotify/rest_client.h"
 #include "support/eventually.h"
+#include "support/form_access.h"
 #include "support/scripted_form.h"
 #include "support/substitute_server.h"
 
@@ -41,7 +42,9 @@ protected:
             return runningRequestWorkers() == 0;
         });
     }
+    // Whatever waited for the messenger line's interval is out: between two polls it has passed.
     void pollOnce() {
+        TfrmMainAccess::flushLine(*h->form);
         h->form->UpdateTimerTimer();
         ASSERT_TRUE(h->frontEnd.loop.runUntil([&] { return !h->form->nowPlayingPending(); }));
     }

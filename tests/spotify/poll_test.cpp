@@ -3,6 +3,7 @@
 #include "spotify/rest_client.h"
 #include "support/eventually.h"
 #include "support/fixtures.h"
+#include "support/form_access.h"
 #include "support/scripted_form.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +37,10 @@ protected:
         });
     }
 
-    // One tick, and the request it starts answered and handled.
+    // One tick, and the request it starts answered and handled; whatever waited for the
+    // messenger line's interval is out first, as it is between two polls.
     void pollOnce() {
+        TfrmMainAccess::flushLine(*h.form);
         h.form->UpdateTimerTimer();
         ASSERT_TRUE(h.frontEnd.loop.runUntil([&] { return !h.form->nowPlayingPending(); }));
     }

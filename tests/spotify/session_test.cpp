@@ -3,6 +3,7 @@
 #include "settings/temp_config.h"
 #include "spotify/client_registration.h"
 #include "spotify/sign_in_fixture.h"
+#include "support/form_access.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,49 @@ TEST_F(Session, ARefusedStoredSessionIsForgottenAndTheBrowserSignsInWithTheReaso
     EXPECT_EQ(store->stored(kClientId), "RT1");
 }
 
+// Another copy of the program, or a sign-in since, stored a newer token while the refused one
+// was on its way: only the refused token is forgotten, whichever renewal was refused.
+TEST_F(Session, ARefusedRenewalForgetsOnlyTheTokenThatWasRefused) {
+    // Each renewal is refused, and while its answer is on the way a newer token is stored.
+    std::string newer;
+    const auto refusingWhileANewerOneIsStored = [&](const HttpRequest& r) {
+        HttpResponse a;
+        a.headers.emplace_back("Content-Type", "application/json");
+        a.status = 401;
+        if (r.url == "https://accounts.test/api/token") {
+            const bool refresh = r.body.find("grant_type=refresh_token") != std::string::npos;
+            if (refresh && !newer.empty())
+                store->seed(kClientId, newer);
+            a.status = refresh ? 400 : 200;
+            a.body = refresh ? R"({"error":"invalid_grant"})" : tokenAnswer;
+        }
+        return a;
+    };
+    store->seed(kClientId, kStoredToken);
+    newer = "AQDnewerTokenOfAnotherCopy";
+    beforeCreate = [&](ScriptedFrontEnd& fe) { fe.http->answer(refusingWhileANewerOneIsStored); };
+    start();
+    settle();
+    EXPECT_TRUE(logged(u"Spotify refused the stored session (invalid_grant): signing in again"));
+    EXPECT_EQ(store->stored(kClientId), newer);
+
+    // Signed in, then the poll's renewal refused.
+    newer.clear();
+    signInWithTheBrowser();
+    ASSERT_EQ(store->stored(kClientId), "RT1");
+    newer = "AQDanotherNewerToken";
+    pollOnce();
+    EXPECT_FALSE(h->form->UpdateTimer().enabled()) << "the session ended";
+    EXPECT_EQ(store->stored(kClientId), newer);
+
+    // Without a newer one, the refused token goes, as before.
+    store->seed(kClientId, kStoredToken);
+    newer.clear();
+    start();
+    settle();
+    EXPECT_EQ(store->stored(kClientId), std::nullopt);
+}
+
 TEST_F(Session, WithoutASecretStoreTheProgramSaysSoOnceAndSignsInEachRun) {
     store->setUnavailable(true);
     start();
@@ -168,6 +212,7 @@ TEST_F(Session, SigningOutForgetsTheSessionStopsThePollAndClearsTheLineOnce) {
     const auto before = sent();
     h->form->raise("btnSignOut", UiEvent::Click);
     settle();
+    TfrmMainAccess::flushLine(*h->form); // the poll's message went out just before
     EXPECT_EQ(sent(), before + 1);
     EXPECT_EQ(store->stored(kClientId), std::nullopt);
     EXPECT_FALSE(h->form->UpdateTimer().enabled());

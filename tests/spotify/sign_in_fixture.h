@@ -6,6 +6,7 @@
 #include "spotify/configuration.h"
 #include "spotify/rest_client.h"
 #include "support/eventually.h"
+#include "support/form_access.h"
 #include "support/memory_secret_store.h"
 #include "support/scripted_form.h"
 
@@ -123,7 +124,9 @@ protected:
         });
         h->frontEnd.loop.runPending();
     }
+    // Whatever waited for the messenger line's interval is out: between two polls it has passed.
     void pollOnce() {
+        TfrmMainAccess::flushLine(*h->form);
         h->form->UpdateTimerTimer();
         settle();
     }

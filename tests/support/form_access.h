@@ -39,6 +39,9 @@ struct TfrmMainAccess {
     static void StartLanguage(TfrmMain& f) { f.StartLanguage(); }
     static void setRespNowPlaying(TfrmMain& f, RestResponse r) { f.respNowPlaying = std::move(r); }
     static void setRespProfile(TfrmMain& f, RestResponse r) { f.respProfile = std::move(r); }
+    // Sends what waits for the messenger line's interval now, and ends the interval: the next
+    // message goes out at once, as after a quiet quarter second.
+    static void flushLine(TfrmMain& f) { f.lineCoalescer_->flush(); }
 };
 
 } // namespace tb

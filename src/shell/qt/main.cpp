@@ -5,6 +5,7 @@
 #include "shell/program_entry.h"
 #include "shell/qt/qt_embedded_browser.h"
 #include "shell/qt/qt_front_end.h"
+#include "shell/single_instance.h"
 #include "spotify/browser_environment.h"
 #include "spotify/rest_client.h"
 
@@ -57,6 +58,10 @@ int main(int argc, char** argv) {
     case tb::CommandLineRequest::Run:
         break;
     }
+    // A second start for this user hands over to the copy that runs, before any window.
+    const auto instance = tb::makePlatformSingleInstance();
+    if (!instance->claim())
+        return 0;
     chooseHeadlessWhenNoDisplay();
     tb::prepareEmbeddedBrowserEngine();
     const std::u16string firstArgument = argc > 1 ? tb::fromUtf8(argv[1]) : std::u16string();
@@ -64,7 +69,7 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         tb::QtFrontEnd frontEnd(app, tb::isDebugMode(firstArgument), noScreenToShowOn());
-        code = tb::runProgram(frontEnd, firstArgument);
+        code = tb::runProgram(frontEnd, firstArgument, instance.get());
         // A request still hanging on the network is abandoned: its worker may not touch the
         // application objects while they are torn down, nor keep the process alive.
         if (tb::runningRequestWorkers() > 0) {

@@ -54,7 +54,10 @@ public:
 
 class MemoryBroadcaster : public Broadcaster {
 public:
-    void broadcast(const NowPlayingPayload& payload) override { sent.push_back(payload); }
+    std::vector<std::u16string> broadcast(const NowPlayingPayload& payload) override {
+        sent.push_back(payload);
+        return {};
+    }
     bool reachesMessenger() const override { return messengerPresent; }
     std::vector<NowPlayingPayload> sent;
     bool messengerPresent = true; // false: a system without a messenger, such as Linux

@@ -3,6 +3,7 @@
 #include "shell/command_line.h"
 #include "shell/debug_mode.h"
 #include "shell/program_entry.h"
+#include "shell/single_instance.h"
 #include "shell/win32/win32_front_end.h"
 #include "shell/win32/win32_text.h"
 #include "spotify/rest_client.h"
@@ -83,6 +84,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     case tb::CommandLineRequest::Run:
         break;
     }
+    // A second start for this user hands over to the copy that runs, before any window.
+    const auto instance = tb::makePlatformSingleInstance();
+    if (!instance->claim())
+        return 0;
     const std::u16string first = args.empty() ? std::u16string() : args.front();
     const bool debug = tb::isDebugMode(first);
     if (debug)
@@ -90,7 +95,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     int code = 0;
     {
         tb::Win32FrontEnd frontEnd(debug);
-        code = tb::runProgram(frontEnd, first);
+        code = tb::runProgram(frontEnd, first, instance.get());
         // A request still hanging on the network is abandoned: its worker may not touch the
         // program's objects while they are torn down.
         if (tb::runningRequestWorkers() > 0) {

@@ -1,0 +1,31 @@
+// One copy of the program per user and login. A second copy would poll too (twice the quota),
+// send to the messenger too, and fight the first over the stored sign-in: a second start
+// hands over to the copy that runs, which shows its window, and ends.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace tb {
+
+class UiThread;
+
+class SingleInstance {
+public:
+    virtual ~SingleInstance() = default;
+    // True when no other copy runs: this one is the copy from now until it is destroyed.
+    // False when one does: it has been asked to show its window, and this copy should end.
+    virtual bool claim() = 0;
+    // After a claim: each later start's request runs `show` on the user-interface thread,
+    // until stopListening() or the end of this object. Called on the user-interface thread.
+    virtual void listen(UiThread& ui, std::function<void()> show) = 0;
+    // No `show` runs after this returns.
+    virtual void stopListening() = 0;
+};
+
+// This platform's: Linux, a lock and a local socket in $XDG_RUNTIME_DIR (no claim is made
+// without one: every copy runs); Windows, a named mutex in the login's Local\ namespace and a
+// message to the running copy's window.
+std::unique_ptr<SingleInstance> makePlatformSingleInstance();
+
+} // namespace tb
