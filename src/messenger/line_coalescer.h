@@ -48,10 +48,12 @@ public:
         deliverNow(state);
     }
 
-    // Forgets what waits, and delivers nothing for it.
+    // Forgets what waits: something else took the outputs' turn (a person's act), and what
+    // comes next waits for the interval that starts now.
     void discard() {
         pending_.reset();
         timer_->setEnabled(false);
+        timer_->setEnabled(true);
     }
 
     // Delivers what waits at once, and nothing later: for the end of the program.

@@ -6,6 +6,7 @@
 #include "messenger/now_playing_payload.h"
 #include "settings/registry.h"
 #include "settings/registry_memory.h"
+#include "support/form_access.h"
 #include "support/scripted_form.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,12 @@ protected:
         h->form->FormCreate();
     }
     FakeLocalPlayer& player() { return *h->frontEnd.localPlayer; }
+    // The outputs take the line at their own pace; a report here lets that pace pass.
+    void report(const LocalPlayerState& state) {
+        player().report(state);
+        settle();
+    }
+    void settle() { TfrmMainAccess::flushLine(*h->form); }
     std::vector<NowPlayingPayload>& sent() { return h->frontEnd.broadcaster.sent; }
     FormModel& m() { return h->form->model(); }
     std::optional<std::u16string> stored(const char16_t* name) {
@@ -87,18 +94,18 @@ TEST_F(LineOutputs, TextFileHoldsTheFormattedLineThroughATrackAPauseAndAClear) {
     start({{u"NowPlayingFile", fromUtf8(textFile.string())}});
     EXPECT_TRUE(h->form->NowPlayingFileWritten());
     EXPECT_EQ(contentsOf(textFile), "");
-    player().report(track(true, u"Feeling Good \u266B"));
+    report(track(true, u"Feeling Good \u266B"));
     EXPECT_EQ(contentsOf(textFile), "Nina Simone,Trio - Feeling Good \u266B"); // no BOM, no EOL
     const auto written = fs::last_write_time(textFile);
     const auto inode = fs::hard_link_count(textFile);
     // A pause keeps the line; the file is not written again for the same text.
-    player().report(track(false, u"Feeling Good \u266B"));
+    report(track(false, u"Feeling Good \u266B"));
     EXPECT_EQ(fs::last_write_time(textFile), written);
     EXPECT_EQ(fs::hard_link_count(textFile), inode);
     EXPECT_EQ(contentsOf(textFile), "Nina Simone,Trio - Feeling Good \u266B");
     LocalPlayerState stopped = track(false, u"Feeling Good \u266B");
     stopped.stopped = true;
-    player().report(stopped);
+    report(stopped);
     EXPECT_EQ(contentsOf(textFile), "");
     EXPECT_EQ(sent().back(), music(u"", u"", u"", u"{0} - {1}", true));
 }
@@ -107,7 +114,7 @@ TEST_F(LineOutputs, AFormatWithTheAlbumGoesToTheMessengerAndTheFile) {
     start({{u"NowPlayingFile", fromUtf8(textFile.string())},
            {u"NowPlayingFormat", u"{1} ({2}) \u2013 {0}"}});
     EXPECT_EQ(m().get("edtNowPlayingFormat").text, u"{1} ({2}) \u2013 {0}");
-    player().report(track(true, u"Sinnerman"));
+    report(track(true, u"Sinnerman"));
     EXPECT_EQ(contentsOf(textFile), "Sinnerman (Pastel Blues) \u2013 Nina Simone,Trio");
     EXPECT_EQ(sent().back(),
               music(u"Nina Simone,Trio", u"Sinnerman", u"Pastel Blues", u"{1} ({2}) \u2013 {0}"));
@@ -117,10 +124,11 @@ TEST_F(LineOutputs, AFormatWithTheAlbumGoesToTheMessengerAndTheFile) {
     // Back to a format without the album: the album stays out of the message.
     m().setText("edtNowPlayingFormat", u"{0}: {1}");
     EXPECT_TRUE(h->form->raise("edtNowPlayingFormat", UiEvent::Exit));
+    settle();
     EXPECT_EQ(stored(u"NowPlayingFormat"), u"{0}: {1}");
     EXPECT_EQ(contentsOf(textFile), "Nina Simone,Trio: Sinnerman");
     EXPECT_EQ(sent().back(), music(u"Nina Simone,Trio", u"Sinnerman", u"", u"{0}: {1}"));
-    player().report(track(true, u"Be My Husband"));
+    report(track(true, u"Be My Husband"));
     EXPECT_EQ(sent().back(), music(u"Nina Simone,Trio", u"Be My Husband", u"", u"{0}: {1}"));
 }
 
@@ -139,7 +147,7 @@ TEST_F(LineOutputs, ARefusedFormatIsReportedAndNothingIsStored) {
                   u"in {0}, {1} and {2}.");
         EXPECT_EQ(stored(u"NowPlayingFormat"), std::nullopt);
     }
-    player().report(track(true, u"Sinnerman"));
+    report(track(true, u"Sinnerman"));
     EXPECT_EQ(sent().back(), music(u"Nina Simone,Trio", u"Sinnerman", u"", u"{0} - {1}"));
     // An emptied field is the usual format again.
     m().setText("edtNowPlayingFormat", u"");
@@ -149,7 +157,7 @@ TEST_F(LineOutputs, ARefusedFormatIsReportedAndNothingIsStored) {
 
 TEST_F(LineOutputs, TheEndClearsTheLineTheProgramSetOnceAndEmptiesTheFile) {
     start({{u"NowPlayingFile", fromUtf8(textFile.string())}});
-    player().report(track(true, u"Sinnerman"));
+    report(track(true, u"Sinnerman"));
     const std::size_t before = sent().size();
     h->form->Quit1Click(); // answered No: nothing changes
     EXPECT_EQ(sent().size(), before);
@@ -159,7 +167,7 @@ TEST_F(LineOutputs, TheEndClearsTheLineTheProgramSetOnceAndEmptiesTheFile) {
     EXPECT_EQ(sent().back(), music(u"", u"", u"", u"{0} - {1}", true));
     EXPECT_EQ(contentsOf(textFile), "");
     h->form->ClearLineAtEnd();                      // the session's end after Quit: nothing more
-    player().report(track(true, u"Be My Husband")); // nor from a report still on its way
+    report(track(true, u"Be My Husband")); // nor from a report still on its way
     EXPECT_EQ(sent().size(), before + 1);
     EXPECT_EQ(contentsOf(textFile), "");
 }
@@ -167,8 +175,8 @@ TEST_F(LineOutputs, TheEndClearsTheLineTheProgramSetOnceAndEmptiesTheFile) {
 TEST_F(LineOutputs, NothingIsSentAtTheEndWhenTheLineIsAlreadyClear) {
     start({});
     LocalPlayerState gone;
-    player().report(track(true, u"Sinnerman"));
-    player().report(gone);
+    report(track(true, u"Sinnerman"));
+    report(gone);
     const std::size_t before = sent().size();
     h->form->ClearLineAtEnd();
     EXPECT_EQ(sent().size(), before);
@@ -178,20 +186,20 @@ TEST_F(LineOutputs, TheCoverIsFetchedOncePerTrackAndRemovedWhenThereIsNone) {
     const std::string jpeg = "\xFF\xD8\xFF\xE0 a picture";
     start({{u"CoverFile", fromUtf8(coverFile.string())}});
     h->frontEnd.http->answer(200, jpeg, "image/jpeg");
-    player().report(track(true, u"Sinnerman", u"https://i.example/a"));
+    report(track(true, u"Sinnerman", u"https://i.example/a"));
     EXPECT_EQ(contentsOf(coverFile), jpeg);
-    player().report(track(false, u"Sinnerman", u"https://i.example/a")); // a pause
+    report(track(false, u"Sinnerman", u"https://i.example/a")); // a pause
     EXPECT_EQ(h->frontEnd.http->requests().size(), 1u);
-    player().report(track(true, u"Be My Husband", u"https://i.example/b"));
+    report(track(true, u"Be My Husband", u"https://i.example/b"));
     ASSERT_EQ(h->frontEnd.http->requests().size(), 2u);
     EXPECT_EQ(h->frontEnd.http->requests()[1].url, "https://i.example/b");
     // In the clear, a picture is not taken; the file shows none rather than the last one's.
-    player().report(track(true, u"Wild Is the Wind", u"http://i.example/c"));
+    report(track(true, u"Wild Is the Wind", u"http://i.example/c"));
     EXPECT_EQ(h->frontEnd.http->requests().size(), 2u);
     EXPECT_FALSE(fs::exists(coverFile));
-    player().report(track(true, u"Be My Husband", u"https://i.example/b"));
+    report(track(true, u"Be My Husband", u"https://i.example/b"));
     EXPECT_TRUE(fs::exists(coverFile));
-    player().report(LocalPlayerState{});
+    report(LocalPlayerState{});
     EXPECT_FALSE(fs::exists(coverFile));
 }
 
@@ -200,7 +208,7 @@ TEST_F(LineOutputs, AFileThatCannotBeWrittenIsToldOnceNotAtEveryTrack) {
     std::ofstream(dir / "a file") << "in the way of a folder";
     start({{u"NowPlayingFile", fromUtf8(blocked.string())}});
     for (const auto* title : {u"One", u"Two", u"Three"})
-        player().report(track(true, title));
+        report(track(true, title));
     EXPECT_TRUE(h->frontEnd.dialogs.shown.empty()) << "no box";
     ASSERT_EQ(h->frontEnd.tray.balloons.size(), 1u);
     EXPECT_EQ(h->frontEnd.tray.balloons[0].text, u"Tunebeacon cannot write " + blocked.u16string());

@@ -155,6 +155,7 @@ TEST_F(BothSources, WhileThePlayerHerePlaysNothingIsAskedAndWhenItQuitsAnotherDe
     h->frontEnd.localPlayer->report(here(false, u"Near"));
     settle();
     EXPECT_EQ(polls(), 1u);
+    advance(kLineCoalescingInterval.count()); // the paused track went out a moment ago
     EXPECT_NE(line().find(u"Far Away"), std::u16string::npos) << "another device plays";
     EXPECT_EQ(toolTip(), u"Tunebeacon by Marlowick\nFollowing the Web API as Ana");
     // It quits: the other device's track stays, and polling goes on.
