@@ -20,16 +20,17 @@
 namespace tb {
 
 QtFrontEnd::QtFrontEnd(QApplication& app, bool echoDebugLines, bool headless)
-    : app_(app), closing_({.queueClose =
-                               [this] {
-                                   QMetaObject::invokeMethod(
-                                       window_.get(), [w = window_.get()] { w->close(); },
-                                       Qt::QueuedConnection);
-                               },
-                           // QCoreApplication::quit() would first ask every window to close, and
-                           // the window answers a close by hiding to the tray; exit() ends the loop
-                           // without asking again.
-                           .endLoop = [] { QCoreApplication::exit(0); }}),
+    : app_(app), tray_(headless),
+      closing_({.queueClose =
+                    [this] {
+                        QMetaObject::invokeMethod(
+                            window_.get(), [w = window_.get()] { w->close(); },
+                            Qt::QueuedConnection);
+                    },
+                // QCoreApplication::quit() would first ask every window to close, and
+                // the window answers a close by hiding to the tray; exit() ends the loop
+                // without asking again.
+                .endLoop = [] { QCoreApplication::exit(0); }}),
       platform_(system_.platform(
           {.app = this,
            .window = this,
@@ -37,7 +38,8 @@ QtFrontEnd::QtFrontEnd(QApplication& app, bool echoDebugLines, bool headless)
            .dialogs = headless ? static_cast<Dialogs*>(&headlessDialogs_) : &dialogs_,
            .tray = &tray_,
            .embeddedBrowser = &embeddedBrowser_,
-           .echoDebugLines = echoDebugLines})) {}
+           .echoDebugLines = echoDebugLines})),
+      headless_(headless) {}
 
 QtFrontEnd::~QtFrontEnd() {
     ui_.shutdown();
@@ -171,7 +173,8 @@ void QtFrontEnd::hide() {
         return;
     }
     // A hidden window with no notification area to come back from would be lost for good.
-    if (!saidNoTray_) {
+    // Without a display there is nothing to come back to either way, and nothing to tell.
+    if (!saidNoTray_ && !headless_) {
         saidNoTray_ = true;
         std::fputs("tunebeacon: the desktop has no notification area; "
                    "closing the window minimizes it instead of hiding it to the tray\n",

@@ -61,6 +61,7 @@ private:
     CloseRequests closing_;
     bool saidNoTray_ = false;
     Platform platform_;
+    bool headless_;
     std::u16string title_;
     TfrmMain* form_ = nullptr;
     std::unique_ptr<QtEndSignals> endSignals_;

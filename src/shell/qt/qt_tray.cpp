@@ -32,7 +32,7 @@ QWidget* iconWindow() {
 
 } // namespace
 
-QtTray::QtTray() {
+QtTray::QtTray(bool headless) : headless_(headless) {
     heading_ = menu_.addAction(QString());
     menu_.addSeparator();
     show_ = menu_.addAction(QString());
@@ -84,6 +84,10 @@ void QtTray::setToolTip(const std::u16string& text) {
 }
 
 void QtTray::setVisible(bool visible) {
+    // Qt would look for an X11 notification area on a platform that has none, and complain on
+    // standard error about a signal only the X11 platform has.
+    if (headless_)
+        return;
     icon_.setVisible(visible);
     // Qt makes the icon's window anew each time the icon is added.
     if (visible)

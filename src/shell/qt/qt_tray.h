@@ -13,7 +13,8 @@ namespace tb {
 
 class QtTray : public QObject, public Tray {
 public:
-    QtTray();
+    // Headless: the platform draws nowhere, so no notification area can ever take the icon.
+    explicit QtTray(bool headless = false);
     ~QtTray() override;
 
     // Whether the desktop has a notification area the icon sits in right now.
@@ -60,6 +61,7 @@ private:
     // The last single click, for hosts that report no double clicks.
     QSystemTrayIcon::ActivationReason lastClick_ = QSystemTrayIcon::Unknown;
     QElapsedTimer sinceLastClick_;
+    bool headless_;
 };
 
 } // namespace tb
