@@ -30,6 +30,7 @@ std::string platformHelpText() {
            "  DBUS_SESSION_BUS_ADDRESS     the bus of the keyring that keeps the sign-in\n"
            "  DBUS_SYSTEM_BUS_ADDRESS      the bus that says when the computer wakes from sleep\n"
            "  XDG_RUNTIME_DIR              where the running copy can be found (one per login)\n"
+           "  TUNEBEACON_SECRET_STORE=none keep the sign-in nowhere (sign in at every start)\n"
            "  DISPLAY, WAYLAND_DISPLAY     with neither set, the program runs without a window\n"
            "  QT_QPA_PLATFORM              the Qt platform; \"offscreen\" runs without a window\n"
            "\n"

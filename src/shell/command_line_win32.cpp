@@ -12,6 +12,7 @@ std::string platformHelpText() {
            "  TUNEBEACON_API_URL           replaces https://api.spotify.com\n"
            "  TUNEBEACON_ACCOUNTS_URL      replaces https://accounts.spotify.com\n"
            "  TUNEBEACON_CA_FILE           trust only the CA certificates of this PEM file\n"
+           "  TUNEBEACON_SECRET_STORE=none keep the sign-in out of the Credential Manager\n"
            "  APPDATA                      the folder of client.ini\n"
            "\n"
            "Settings: the registry key HKEY_CURRENT_USER\\Software\\Tunebeacon\n"

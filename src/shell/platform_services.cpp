@@ -33,7 +33,7 @@ struct SystemServices::Held {
     std::unique_ptr<PrivateProfile> privateProfile = makePlatformPrivateProfile();
     std::unique_ptr<DirectorySearch> directorySearch = makePlatformDirectorySearch();
     // Shared: the worker that loads the sign-in at start may outlive the window.
-    std::shared_ptr<SecretStore> secrets = makePlatformSecretStore();
+    std::shared_ptr<SecretStore> secrets = makeChosenSecretStore();
 };
 
 SystemServices::SystemServices() : held_(std::make_unique<Held>()) {}

@@ -36,4 +36,9 @@ public:
 // This platform's store; its calls throw SecretStoreUnavailable where the system has none.
 std::unique_ptr<SecretStore> makePlatformSecretStore();
 
+// The store the program uses: this platform's, or none at all where TUNEBEACON_SECRET_STORE
+// is "none" (a try-out run, such as tools/demo, keeps its stand-in sign-in out of the user's
+// keyring that way).
+std::unique_ptr<SecretStore> makeChosenSecretStore();
+
 } // namespace tb

@@ -2,7 +2,9 @@
 # tools/start on a machine without a display, for a user with no Spotify client identifier: it
 # runs tools/demo, which signs in through its stand-in browser and tells on standard error that
 # it has signed in and each Now Playing message as text, a cleared line among them. SIGTERM
-# ends the demo with everything it started, and only its record of the messages is left.
+# ends the demo with everything it started, and only its record of the messages is left. Run
+# beside a Secret Service of its own (tests/support/with_secret_service.sh), the demo's sign-in
+# must not be in it afterwards: the demo keeps out of the user's keyring.
 # Usage: demo_without_display.sh PROGRAM
 set -euo pipefail
 program=$(readlink -f "$1")
@@ -28,6 +30,9 @@ fail() {
 . "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for.sh"
 
 said() { grep -qxF -- "$1" "$work/demo.err"; }
+
+# The private keyring's home, when there is one, before the variables of ours go.
+keyring_home=${TUNEBEACON_TEST_SECRET_SERVICE_HOME:-}
 
 # A newcomer's machine: no display, no browser, no client identifier, a home of its own.
 export HOME=$work/home XDG_CONFIG_HOME=$work/config TMPDIR=$work/tmp
@@ -73,4 +78,11 @@ record=$(echo "$TMPDIR"/tunebeacon-demo-record.*/now-playing.txt)
 said "demo: the Now Playing messages are in $record" || fail "the record's path was not told"
 told=$(grep -c "^demo: Now Playing: " "$work/demo.err")
 [ "$(wc -l <"$record")" = "$told" ] || fail "$told messages told, $(wc -l <"$record") recorded"
+
+if [ -n "$keyring_home" ]; then
+  items=$(gdbus call --session --dest org.freedesktop.secrets \
+    --object-path /org/freedesktop/secrets --method org.freedesktop.Secret.Service.SearchItems \
+    "{'xdg:schema': 'org.tunebeacon.SpotifySignIn'}") || fail "the keyring could not be searched"
+  [ "$items" = "(@ao [], @ao [])" ] || fail "the demo's sign-in is in the keyring: $items"
+fi
 echo "$test_name: passed"
