@@ -5,7 +5,8 @@
 ; files shipped); see cmake/TunebeaconWindowsInstaller.cmake.
 ;
 ; Command line: /S installs or uninstalls silently; /CurrentUser or /AllUsers chooses for whom;
-; the uninstaller keeps the user's settings unless asked, silently only with /RemoveSettings.
+; the uninstaller keeps the user's settings and sign-in unless asked, silently only with
+; /RemoveSettings.
 
 ; A 64-bit setup for a 64-bit program: it also runs where Windows-on-Windows is missing (a
 ; 64-bit-only Wine), and $PROGRAMFILES64 is what it says.
@@ -82,6 +83,37 @@ Function un.onInit
   ${EndIf}
 FunctionEnd
 
+; The sign-in the program keeps for the user who runs the uninstaller: the client registration
+; and, in the Credential Manager, the refresh token of each Client ID it was used with (a live
+; sign-in that a new install would take up again).
+!define SIGN_IN_TARGETS "${PRODUCT}/Spotify/*"
+!define CRED_TYPE_GENERIC 1
+Function un.RemoveSignIn
+  ; For all users $APPDATA is the shared folder; the registration is in the user's own.
+  SetShellVarContext current
+  Delete "$APPDATA\${PRODUCT}\client.ini"
+  RMDir "$APPDATA\${PRODUCT}"
+  ${If} $MultiUser.InstallMode == AllUsers
+    SetShellVarContext all
+  ${EndIf}
+
+  ; CredEnumerateW hands back an array of pointers to CREDENTIALW, whose TargetName follows
+  ; two DWORDs.
+  System::Call 'advapi32::CredEnumerateW(w "${SIGN_IN_TARGETS}", i 0, *i .r0, *p .r1) i .r2'
+  ${If} $2 <> 0
+    StrCpy $3 0
+    ${DoWhile} $3 < $0
+      IntOp $4 $3 * 8
+      IntPtrOp $4 $1 + $4
+      System::Call '*$4(p .r5)'
+      System::Call '*$5(i, i, w .r6)'
+      System::Call 'advapi32::CredDeleteW(w r6, i ${CRED_TYPE_GENERIC}, i 0)'
+      IntOp $3 $3 + 1
+    ${Loop}
+    System::Call 'advapi32::CredFree(p r1)'
+  ${EndIf}
+FunctionEnd
+
 ; The uninstall entry in the registry root of the install mode.
 !macro WriteUninstallEntry ROOT
   WriteRegStr ${ROOT} "${UNINSTALL_KEY}" DisplayName "${PRODUCT}"
@@ -138,6 +170,7 @@ Section "Uninstall"
       /SD IDNO IDNO settings_done
   ${EndIf}
   DeleteRegKey HKCU "${SETTINGS_KEY}"
+  Call un.RemoveSignIn
   settings_done:
 
   Delete "$INSTDIR\uninstall.exe"

@@ -2,11 +2,12 @@
 # The setup program under Wine, in a fresh Wine prefix of its own (not the tests' one): a
 # silent install for the current user, the files, the Start menu entry and the uninstall
 # entry it leaves, the installed program starting, and silent uninstalls that take all of it
-# away and keep the user's settings unless /RemoveSettings asks for them; installing over an
-# earlier install keeps one entry.
-# Usage: installer.sh WINE SETUP VERSION
+# away and keep the user's settings and sign-in (the client registration, the Credential
+# Manager's items) unless /RemoveSettings asks for them; installing over an earlier install
+# keeps one entry.
+# Usage: installer.sh WINE SETUP VERSION CREDENTIALS_EXE
 set -euo pipefail
-wine=$1 setup=$2 version=$3
+wine=$1 setup=$2 version=$3 credentials=$4
 [ -f "$setup" ] || { echo "installer: FAIL: no $setup" >&2; exit 1; }
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
@@ -41,6 +42,29 @@ unix_path() { "$wine" winepath -u "$1" </dev/null 2>/dev/null | tr -d '\r'; }
 for users in "$WINEPREFIX"/drive_c/users/*; do [ "${users##*/}" = Public ] || break; done
 program_dir=$users/AppData/Local/Programs/Tunebeacon
 shortcut="$users/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tunebeacon.lnk"
+registration=$users/AppData/Roaming/Tunebeacon/client.ini
+# The program's stored sign-in, one per Client ID, and someone else's credential.
+sign_ins=(Tunebeacon/Spotify/0123456789abcdef0123456789abcdef
+  Tunebeacon/Spotify/fedcba9876543210fedcba9876543210)
+others_credential=Another/Program
+credential() { "$wine" "$credentials" "$@" </dev/null >/dev/null 2>&1; }
+sign_in_kept() {
+  mkdir -p "$(dirname "$registration")"
+  printf 'client_id=0123456789abcdef0123456789abcdef\r\n' >"$registration"
+  for target in "${sign_ins[@]}" "$others_credential"; do
+    credential write "$target" || fail "could not store the credential $target"
+  done
+}
+expect_sign_in() {
+  [ -f "$registration" ] || fail "client.ini went $1"
+  for target in "${sign_ins[@]}"; do credential has "$target" || fail "$target went $1"; done
+}
+expect_no_sign_in() {
+  [ ! -e "$registration" ] || fail "client.ini is left $1"
+  [ ! -e "$(dirname "$registration")" ] || fail "the folder of client.ini is left $1"
+  for target in "${sign_ins[@]}"; do ! credential has "$target" || fail "$target is left $1"; done
+  credential has "$others_credential" || fail "another program's credential went $1"
+}
 
 install() {
   "$wine" "$setup" /S "$@" </dev/null >/dev/null 2>&1 || fail "the setup program failed"
@@ -96,12 +120,14 @@ printed=$("$wine" "$program_dir/Tunebeacon.exe" --version </dev/null 2>/dev/null
 # What the program writes when the user turns on the start at logon, and a setting.
 reg add "$run_key" /v Tunebeacon /t REG_SZ /d "\"$location\\Tunebeacon.exe\"" /f >/dev/null
 reg add "$settings_key" /v Language /t REG_SZ /d de-DE /f >/dev/null
+sign_in_kept
 [ "$(value_of Tunebeacon "$(reg query "$run_key")")" = "\"$location\\Tunebeacon.exe\"" ] ||
   fail "the Run value was not written"
 uninstall
 expect_nothing_left
 [ "$(value_of Language "$(reg query "$settings_key")")" = de-DE ] ||
   fail "the settings went without /RemoveSettings"
+expect_sign_in "without /RemoveSettings"
 
 # Installing over an earlier install replaces its files: one program folder, one entry. A
 # language file of the user's own is theirs, kept by the upgrade and by the uninstaller.
@@ -123,6 +149,7 @@ uninstall /RemoveSettings
 rm -r "$program_dir"
 expect_nothing_left
 [ -z "$(reg query "$settings_key")" ] || fail "the settings are left with /RemoveSettings"
+expect_no_sign_in "with /RemoveSettings"
 
 # For all users: Program Files, the all-users Start menu and an entry in HKLM, which the
 # uninstaller in that folder takes away again.
@@ -133,7 +160,10 @@ shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/
 [ -f "$shortcut" ] || fail "no Start menu entry for all users"
 [ "$(value_of DisplayVersion "$(reg query "${uninstall_key/HKCU/HKLM}")")" = "$version" ] ||
   fail "no all-users uninstall entry"
-uninstall
+# The uninstaller for all users still removes the sign-in of the user who runs it.
+sign_in_kept
+uninstall /RemoveSettings
 expect_nothing_left
 [ -z "$(reg query "${uninstall_key/HKCU/HKLM}")" ] || fail "the all-users entry is left"
+expect_no_sign_in "with /RemoveSettings for all users"
 echo "installer: ok"
