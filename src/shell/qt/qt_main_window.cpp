@@ -211,6 +211,9 @@ QtMainWindow::QtMainWindow(TfrmMain& form) : form_(form), model_(form.model()) {
 
 QtMainWindow::~QtMainWindow() {
     model_.setListener(nullptr);
+    // The widget's own destruction hides it, which moves the focus: a handler of this class
+    // must not run on what is left of it then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 QWidget* QtMainWindow::widgetOf(const std::string& name) const {
