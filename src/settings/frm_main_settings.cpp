@@ -48,8 +48,10 @@ void TfrmMain::LoadSettings() {
     model_.setChecked("chkStartMinimized", reg.ReadInteger(kStartMinimized) == 1);
     model_.setChecked("chkShowBalloonHint", reg.ReadInteger(kShowBalloonHint) == 1);
     languageAtStart_ = reg.ReadString(kLanguage);
-    if (reg.ReadInteger(kStartMinimized) == 1)
+    if (reg.ReadInteger(kStartMinimized) == 1) {
+        startToTray_ = true;
         platform_.window->postClose();
+    }
     // Written only when the user chooses: without it both sources are followed.
     PlaySource source = PlaySource::Both;
     if (reg.ValueExists(kSource)) {

@@ -70,6 +70,12 @@ void FormModel::setText(std::string_view name, std::u16string text) {
     notify(c, Change::Text);
 }
 
+void FormModel::selectText(std::string_view name) {
+    const auto& c = mutableGet(name);
+    textSelected_ = c.name;
+    notify(c, Change::Selected);
+}
+
 void FormModel::setChecked(std::string_view name, bool checked) {
     auto& c = mutableGet(name);
     c.checked = checked;

@@ -72,7 +72,8 @@ enum class Change {
     Lines,
     Picture,
     Visible,
-    Removed
+    Removed,
+    Selected // an edit takes the focus with its whole text selected, for typing over it
 };
 
 class FormModel {
@@ -104,6 +105,9 @@ public:
     void setVisible(std::string_view name, bool visible);
     // Whether the component and every component it sits on are visible.
     bool shown(std::string_view name) const;
+    // Gives the edit the focus with all its text selected; the last one so chosen is kept.
+    void selectText(std::string_view name);
+    const std::string& textSelected() const { return textSelected_; }
 
     // The combo box's text: its selected entry, or empty with no selection.
     std::u16string comboText(std::string_view name) const;
@@ -122,6 +126,7 @@ private:
 
     std::vector<Component> components_;
     Listener listener_;
+    std::string textSelected_;
 };
 
 } // namespace tb

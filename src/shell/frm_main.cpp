@@ -49,6 +49,8 @@ TfrmMain::TfrmMain(const Platform& platform, bool debugMode)
 }
 
 TfrmMain::~TfrmMain() {
+    if (lateCalls_)
+        lateCalls_->close();
     resumeWatch_.reset();
     // No state of the player may reach a window that is going.
     if (localPlayer_)
@@ -59,6 +61,7 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::FormCreate() {
+    creating_ = true;
     try {
         FormCreateSteps();
     } catch (const AppError& e) {
@@ -66,6 +69,7 @@ void TfrmMain::FormCreate() {
     } catch (const std::exception& e) {
         ReportError(fromUtf8(e.what()));
     }
+    creating_ = false;
 }
 
 void TfrmMain::FormCreateSteps() {
@@ -121,6 +125,7 @@ bool TfrmMain::raise(std::string_view component, UiEvent event) {
         {"cbxLanguages", UiEvent::Exit, &TfrmMain::cbxLanguagesExit},
         {"btnDumpLanguage", UiEvent::Click, &TfrmMain::btnDumpLanguageClick},
         {"btnSignIn", UiEvent::Click, &TfrmMain::btnSignInClick},
+        {"edtClientId", UiEvent::Enter, &TfrmMain::btnSignInClick},
         {"btnSignOut", UiEvent::Click, &TfrmMain::btnSignOutClick},
         {"btnUseLocalPlayer", UiEvent::Click, &TfrmMain::btnUseLocalPlayerClick},
         {"cbxSource", UiEvent::CloseUp, &TfrmMain::cbxSourceCloseUp},

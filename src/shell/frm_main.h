@@ -2,6 +2,7 @@
 // of the subsystem that owns them; this class holds the state they share.
 #pragma once
 
+#include "common/late_call_gate.h"
 #include "common/ui_thread.h"
 #include "messenger/file_outputs.h"
 #include "messenger/line_coalescer.h"
@@ -37,7 +38,7 @@ struct AuthorizationSettings;
 enum class RefreshOutcome;
 
 // Events a front end forwards to the window's handlers.
-enum class UiEvent { Click, Exit, CloseUp };
+enum class UiEvent { Click, Exit, CloseUp, Enter };
 
 class TfrmMain {
 public:
@@ -124,6 +125,7 @@ public:
     // The program was started again: that copy ends, and this one shows its window.
     void ShowForAnotherStart();
     void TrayIcon1DblClick();
+    void BalloonClicked();
     void Quit1Click();
     // The computer woke from sleep: what plays may have changed meanwhile.
     void SleepEnded();
@@ -148,12 +150,16 @@ private:
     void ShowFromTray();
     // The window came into sight; the line should be fresh.
     void WindowShown();
+    // The program cannot go on without the user (no Client ID and no player here to follow, a
+    // sign-in that expired): the window shows the Authenticate page, whatever the start says.
+    void ShowWhereUserMustAct();
     // The tooltip: the application's title, and below it what the program is doing.
     void ShowToolTip(const std::u16string& doing);
 
     void FormCreateSteps();
     // The Now Playing group and the messenger line when nothing, or nothing known, plays.
-    void ShowNoSong();
+    // `clearLine` false: the outputs are known to be clear already.
+    void ShowNoSong(bool clearLine = true);
     // After an answer that asks the poll to hold back: no request starts before `wait` is over.
     // Returns how long the hold-back lasts.
     std::chrono::milliseconds HoldPollBack(std::chrono::milliseconds wait);
@@ -170,6 +176,10 @@ private:
                             const std::vector<std::u16string>& params);
     void AfterTokenExchange(std::u16string& page);
     void AfterRefusedExchange(std::u16string& page);
+    // The browser came back without a code: the user cancelled, or Spotify refused the request.
+    void AfterSignInError(const std::u16string& error, std::u16string& page);
+    // The system browser could not be started for the sign-in with this state.
+    void BrowserNotStarted(const std::u16string& state, const std::u16string& why);
     // What the Authenticate page says in place of the browser, in the current language.
     enum class AuthPageNote { None, SignInHelp, ExternalBrowser };
     void ShowAuthPageNote();
@@ -192,7 +202,10 @@ private:
     enum class AuthStatus {
         None,
         NotAClientId,
+        EmptyClientId,
         SignInFailed,
+        SignInCancelled,
+        BrowserNotStarted,
         SignedIn,
         SignedOut,
         SessionEnded,
@@ -216,6 +229,10 @@ private:
     void SecretStoreProblem(const std::u16string& problem);
     // Shows the parts of the panel that apply now, in the current language.
     void ShowSignInPanel();
+    // The Profile page without a signed-in user: its heading and the placeholder picture.
+    void ShowNotSignedIn();
+    // No Client ID, and no player on this computer to follow meanwhile.
+    bool NothingToFollowWithoutClientId() const;
     void ClearAuthPageNote();
 
     // The sources of what plays: the player on this computer and the Web API poll.
@@ -303,6 +320,10 @@ private:
     std::u16string clientId_;
     Session session_ = Session::None;
     AuthStatus authStatus_ = AuthStatus::None;
+    std::u16string browserProblem_;           // why the system browser could not be started
+    std::shared_ptr<LateCallGate> lateCalls_; // for the browser's reaper, which may outlive us
+    // The Client ID field shows the stored one again each time it comes back into view.
+    bool clientIdFieldShown_ = false;
     std::u16string signedInName_;
     std::unique_ptr<SecretKeeper> secrets_;
     bool secretStoreProblemSaid_ = false;
@@ -344,6 +365,12 @@ private:
     // The Authenticate page's notes as the applied language has them.
     SignInTexts signInTexts_;
     AuthPageNote authPageNote_ = AuthPageNote::None;
+
+    bool startToTray_ = false;    // the start's close to the tray is still to come
+    bool userMustAct_ = false;    // the start to the tray gives way
+    bool sessionBalloon_ = false; // the balloon shown last told of the session's end
+    bool firstPlayerReport_ = true;
+    bool creating_ = false; // the creation sequence runs; the front end shows the window after
 
     // The window's private fields, in declaration order.
     bool WillClose = false;

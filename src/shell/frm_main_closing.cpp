@@ -6,6 +6,7 @@
 #include "shell/window_host.h"
 
 #include <cstddef>
+#include <utility>
 
 namespace tb {
 
@@ -40,8 +41,8 @@ void TfrmMain::CreateTrayIcon() {
     tray.setShowCaption(u"Show");
     tray.setQuitCaption(u"Quit");
     tray.setQuitShortcutText(u"Alt+F4");
-    tray.setHandlers(
-        {[this] { Show1Click(); }, [this] { Quit1Click(); }, [this] { TrayIcon1DblClick(); }});
+    tray.setHandlers({[this] { Show1Click(); }, [this] { Quit1Click(); },
+                      [this] { TrayIcon1DblClick(); }, [this] { BalloonClicked(); }});
     tray.setVisible(true);
 }
 
@@ -63,6 +64,11 @@ bool TfrmMain::FormCloseQuery() {
         ClearLineAtEnd();
         return true;
     }
+    // A start to the tray gives way when the user must act on the Authenticate page.
+    const bool startToTray = std::exchange(startToTray_, false);
+    if (startToTray && userMustAct_)
+        return false;
+    sessionBalloon_ = false;
 
     platform_.window->hide();
     Tray& tray = *platform_.tray;
@@ -95,6 +101,22 @@ void TfrmMain::ShowFromTray() {
     // The line may be as old as the long wait of a window nobody saw: ask at once.
     if (hidden)
         WindowShown();
+}
+
+void TfrmMain::BalloonClicked() {
+    // The balloon that told of the session's end leads to where the user signs in again.
+    if (!std::exchange(sessionBalloon_, false))
+        return;
+    ShowFromTray();
+    model_.setActivePage(0);
+}
+
+void TfrmMain::ShowWhereUserMustAct() {
+    userMustAct_ = true;
+    model_.setActivePage(0);
+    // At start the window is shown anyway and the start to the tray gives way.
+    if (!startToTray_ && !creating_)
+        ShowFromTray();
 }
 
 void TfrmMain::Quit1Click() {

@@ -42,23 +42,24 @@ std::vector<Component> mainFormDesign() {
     auto browser = aligned("WebBrowser1", Kind::WebBrowser, "tabAuth", Align::Client);
     browser.padding = 8; // what it says in place of the browser keeps off the page's edges
     v.push_back(browser);
-    // Below the browser: the Client ID field while none is configured, and signing in and out.
-    // The window shows only the parts that apply at the moment.
-    v.push_back(aligned("pnlSignIn", Kind::Panel, "tabAuth", Align::Bottom, 80));
+    // Below the browser: the Client ID field and Sign in while no session is signed in, and
+    // Sign out. The window shows only the parts that apply at the moment.
+    v.push_back(aligned("pnlSignIn", Kind::Panel, "tabAuth", Align::Bottom, 104));
     auto status = make("lblAuthStatus", Kind::Label, "pnlSignIn", 8, 6, 292, 26);
     status.wordWrap = true;
     v.push_back(status);
+    // As wide as the page: 32 of the widest digits take 193 pixels at 96 DPI.
     auto clientId =
-        make("edtClientId", Kind::LabeledEdit, "pnlSignIn", 8, 50, 186, 21, u"Client ID");
+        make("edtClientId", Kind::LabeledEdit, "pnlSignIn", 8, 50, 292, 21, u"Client ID");
     clientId.visible = false;
     clientId.tabOrder = 0;
     v.push_back(clientId);
     // The buttons take the longest translation ("Se déconnecter") with room to spare.
-    auto signIn = make("btnSignIn", Kind::Button, "pnlSignIn", 200, 48, 100, 25, u"Sign in");
+    auto signIn = make("btnSignIn", Kind::Button, "pnlSignIn", 200, 76, 100, 25, u"Sign in");
     signIn.visible = false;
     signIn.tabOrder = 1;
     v.push_back(signIn);
-    auto signOut = make("btnSignOut", Kind::Button, "pnlSignIn", 200, 48, 100, 25, u"Sign out");
+    auto signOut = make("btnSignOut", Kind::Button, "pnlSignIn", 200, 76, 100, 25, u"Sign out");
     signOut.visible = false;
     signOut.tabOrder = 2;
     v.push_back(signOut);

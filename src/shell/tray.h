@@ -12,9 +12,10 @@ enum class BalloonIcon { None, Info, Warning, Error };
 // What the icon's menu and mouse hand back to the window; each runs on the user-interface
 // thread.
 struct TrayHandlers {
-    std::function<void()> onShow;        // "Show" chosen in the menu
-    std::function<void()> onQuit;        // "Quit" chosen in the menu
-    std::function<void()> onDoubleClick; // a double click on the icon, with any button
+    std::function<void()> onShow;         // "Show" chosen in the menu
+    std::function<void()> onQuit;         // "Quit" chosen in the menu
+    std::function<void()> onDoubleClick;  // a double click on the icon, with any button
+    std::function<void()> onBalloonClick; // the balloon shown last was clicked
 };
 
 class Tray {

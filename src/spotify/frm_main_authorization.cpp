@@ -126,10 +126,15 @@ void TfrmMain::StartAuthorization() {
         }
     }
     // A session kept from an earlier start needs no browser.
-    if (!clientId_.empty() && secrets_)
+    if (!clientId_.empty() && secrets_) {
         ResumeStoredSession();
-    else
+    } else {
         BeginSignIn();
+        // A start would otherwise sit in the tray while only the user can go on: a sign-in to
+        // make, or no Client ID while no player here can be followed.
+        if (creating_ && (!clientId_.empty() || NothingToFollowWithoutClientId()))
+            ShowWhereUserMustAct();
+    }
     // The player on this computer serves meanwhile, signed in or not.
     if (followAfterSignIn)
         StartLocalPlayer();
@@ -186,7 +191,24 @@ void TfrmMain::BeginSignIn() {
         authPageNote_ = AuthPageNote::ExternalBrowser;
         ShowAuthPageNote();
     }
-    platform_.urlOpener->open(uri);
+    if (!lateCalls_)
+        lateCalls_ = std::make_shared<LateCallGate>(*platform_.ui);
+    platform_.urlOpener->open(
+        uri, [gate = lateCalls_, this, state = settings->state](const std::u16string& why) {
+            gate->post([this, state, why] { BrowserNotStarted(state, why); });
+        });
+}
+
+void TfrmMain::BrowserNotStarted(const std::u16string& state, const std::u16string& why) {
+    const auto settings = authSettings();
+    // A later sign-in has its own browser.
+    if (session_ != Session::Waiting || !settings || settings->state != state)
+        return;
+    DebugLine(u"The web browser could not be started: " + why);
+    browserProblem_ = why;
+    authStatus_ = AuthStatus::BrowserNotStarted;
+    ClearAuthPageNote();
+    ShowSignInPanel();
 }
 
 void TfrmMain::ShowAuthPageNote() {
@@ -217,8 +239,17 @@ TfrmMain::IdHTTPServer1CommandGet(const std::shared_ptr<RedirectContext>& contex
     const auto code = param(params, u"code");
     // A code that comes without the state this run sent is not from our sign-in page.
     const auto state = param(params, u"state");
-    if (!code || !settings || !state || settings->state.empty() || *state != settings->state ||
-        context->signedIn()) {
+    const bool ours = settings && state && !settings->state.empty() && *state == settings->state &&
+                      !context->signedIn();
+    // Cancelled on Spotify's page, or a request Spotify would not take: no code, an error.
+    const auto error = param(params, u"error");
+    if (!code && error && ours) {
+        std::u16string page;
+        if (!ui.invokeAndWait([form, &page, &error] { form->AfterSignInError(*error, page); }))
+            return std::nullopt;
+        return page;
+    }
+    if (!code || !ours) {
         ui.invokeAndWait([form] { form->DebugLine(u"ReqInfo->Code = -1"); });
         return std::nullopt;
     }
@@ -265,6 +296,19 @@ void TfrmMain::AfterRefusedExchange(std::u16string& page) {
     page = confirmationPage(signInTexts_.FailedPageTitle, signInTexts_.FailedPageText);
     authStatus_ = AuthStatus::SignInFailed;
     ShowSignInPanel();
+    model_.selectText("edtClientId");
+}
+
+void TfrmMain::AfterSignInError(const std::u16string& error, std::u16string& page) {
+    // Spotify's own word, which is one of a few fixed names; escaped like any outside text.
+    DebugLine(u"The sign-in came back without a code: error=" + error.substr(0, 64));
+    const bool cancelled = error == u"access_denied";
+    authStatus_ = cancelled ? AuthStatus::SignInCancelled : AuthStatus::SignInFailed;
+    page = confirmationPage(signInTexts_.FailedPageTitle,
+                            cancelled ? signInTexts_.SignInCancelled : signInTexts_.FailedPageText);
+    ClearAuthPageNote();
+    ShowSignInPanel();
+    model_.selectText("edtClientId");
 }
 
 bool TfrmMain::DeactivateRedirectListener() {

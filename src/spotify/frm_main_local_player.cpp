@@ -8,6 +8,8 @@
 #include "spotify/oauth2_authenticator.h"
 #include "spotify/redirect_listener.h"
 
+#include <utility>
+
 namespace tb {
 
 namespace {
@@ -59,6 +61,7 @@ void TfrmMain::SwitchSource(PlaySource to) {
         ++tokenGeneration_;
         OAuth2Authenticator1->ResetToDefaults();
         session_ = Session::None;
+        ShowNotSignedIn();
     }
     if (to == PlaySource::WebApi) {
         StopLocalPlayer();
@@ -69,6 +72,7 @@ void TfrmMain::SwitchSource(PlaySource to) {
         ShowNoSong(); // the next poll or the player's first report fills it again
     }
     if (webAfter && !webBefore) {
+        ShowNotSignedIn();
         authStatus_ = AuthStatus::None;
         refreshRefused_ = false;
         StartAuthorization();
@@ -118,6 +122,17 @@ void TfrmMain::RestartLocalPlayer() {
 void TfrmMain::LocalPlayerChanged(const LocalPlayerState& state) {
     if (!sources_.followsLocal())
         return;
+    const bool first = std::exchange(firstPlayerReport_, false);
+    const LocalPlayerState before = sources_.localState();
+    // As a poll's 204 is logged: the player says nothing plays, or is gone.
+    if (before.present && !state.present)
+        DebugLine(u"The Spotify program on this computer quit");
+    else if (state.present && state.stopped && (!before.stopped || !before.present))
+        DebugLine(u"The Spotify program on this computer stopped");
+    // Without a Client ID, a first start that finds no player here has nothing to show.
+    if (first && !state.present && clientId_.empty() && !localOnly() &&
+        session_ == Session::Waiting)
+        ShowWhereUserMustAct();
     const bool polledBefore = sources_.pollsWebApi();
     ShowChosen(sources_.local(state));
     // It stopped playing here: another device may have taken over.

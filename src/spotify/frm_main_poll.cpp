@@ -245,11 +245,12 @@ void TfrmMain::ShowSong(const std::u16string& playing, const std::u16string& tit
                  .coverUrl = coverUrl});
 }
 
-void TfrmMain::ShowNoSong() {
+void TfrmMain::ShowNoSong(bool clearLine) {
     model_.setCaption("lblSong", u"No Song");
     model_.setCaption("lblArtists", u"No Artist");
     model_.setCaption("GroupBox1", NowPlayingText + kStoppedMark);
-    DeliverLine({});
+    if (clearLine)
+        DeliverLine({});
     sources_.cleared();
 }
 

@@ -2,6 +2,7 @@
 // without a browser, ended when Spotify will renew it no longer, and signed out of by the user.
 // The Authenticate page's panel shows where it stands.
 #include "common/app_error.h"
+#include "common/trim.h"
 #include "common/utf.h"
 #include "shell/frm_main.h"
 #include "shell/tray.h"
@@ -39,7 +40,9 @@ void TfrmMain::AfterStoredToken(std::optional<std::string> token, const std::u16
     if (!problem.empty())
         SecretStoreProblem(problem);
     if (!token || token->empty()) {
+        // No session kept (the last one ended, or none was ever made): the user signs in.
         BeginSignIn();
+        ShowWhereUserMustAct();
         return;
     }
     DebugLine(u"Renewing the stored Spotify session");
@@ -75,6 +78,7 @@ void TfrmMain::AfterStoredSessionRenewal(RefreshOutcome outcome, const std::stri
         ForgetRefusedToken(refusedToken);
         authStatus_ = AuthStatus::StoredSessionExpired;
         BeginSignIn();
+        ShowWhereUserMustAct();
         return;
     case RefreshOutcome::Refreshed:
         DebugLine(u"Signed in with the stored Spotify session");
@@ -133,10 +137,11 @@ void TfrmMain::EndSession(AuthStatus why) {
     OAuth2Authenticator1->ResetToDefaults();
     ForgetRefusedToken(ended);
     DebugLine(u"The Spotify session ended: sign in again on the Authenticate page");
-    // Once, not at every tick: nothing polls any more.
-    ShowNoSong();
-    model_.setCaption("lblUsername", u"Not Authenticated");
-    signedInName_.clear();
+    // Once, not at every tick: nothing polls any more. The 401 that ended it may have
+    // cleared the line already; the player on this computer's track is not the Web API's.
+    if (!sources_.localShown())
+        ShowNoSong(lastLine_.shown);
+    ShowNotSignedIn();
     model_.setActivePage(0);
     ClearAuthPageNote();
     ShowSignInPanel();
@@ -150,23 +155,35 @@ void TfrmMain::EndSession(AuthStatus why) {
         tray.setBalloonTimeout(kSessionBalloonTimeout);
         tray.setBalloonFlags(BalloonIcon::Warning);
         tray.showBalloonHint();
+        sessionBalloon_ = true;
     }
 }
 
 void TfrmMain::btnSignInClick() {
-    if (session_ == Session::SignedIn || session_ == Session::Resuming)
+    if (localOnly() || session_ == Session::SignedIn || session_ == Session::Resuming)
         return;
-    if (clientId_.empty()) {
-        const std::u16string id = clientIdFrom(model_.get("edtClientId").text);
-        if (id.empty()) {
-            authStatus_ = AuthStatus::NotAClientId;
-            ShowSignInPanel();
-            return;
-        }
-        storeClientId(id); // an error is reported, and nothing changes
-        clientId_ = id;
-        model_.setText("edtClientId", u"");
+    // The field holds the stored Client ID; a wrong one is corrected here and stored anew.
+    const std::u16string typed = model_.get("edtClientId").text;
+    if (trimBlanksAndLineEnds(typed).empty()) {
+        authStatus_ = AuthStatus::EmptyClientId;
+        ShowSignInPanel();
+        model_.selectText("edtClientId");
+        return;
     }
+    const std::u16string id = clientIdFrom(typed);
+    if (id.empty()) {
+        authStatus_ = AuthStatus::NotAClientId;
+        ShowSignInPanel();
+        model_.selectText("edtClientId");
+        return;
+    }
+    if (id != clientId_) {
+        storeClientId(id); // an error is reported, and nothing changes
+        if (!clientId_.empty())
+            DebugLine(u"The Client ID was changed on the Authenticate page");
+        clientId_ = id;
+    }
+    model_.setText("edtClientId", id);
     authStatus_ = AuthStatus::None;
     refreshRefused_ = false;
     BeginSignIn();
@@ -183,9 +200,9 @@ void TfrmMain::btnSignOutClick() {
     ++tokenGeneration_;
     OAuth2Authenticator1->ResetToDefaults();
     ForgetRefreshToken();
-    ShowNoSong();
-    model_.setCaption("lblUsername", u"Not Authenticated");
-    signedInName_.clear();
+    if (!sources_.localShown())
+        ShowNoSong();
+    ShowNotSignedIn();
     session_ = Session::SignedOut;
     authStatus_ = AuthStatus::SignedOut;
     ClearAuthPageNote();
@@ -224,8 +241,10 @@ void TfrmMain::ShowSignInPanel() {
     const SignInTexts& t = signInTexts_;
     // The player on this computer needs no sign-in: nothing of it is offered then.
     const bool needsClientId = clientId_.empty() && !localOnly();
-    const bool canSignIn = !localOnly() && (needsClientId || session_ == Session::Ended ||
-                                            session_ == Session::SignedOut);
+    // Whatever went wrong on the way in (a wrong Client ID, a cancelled page, a browser that
+    // never came), the field and Sign in start over while no session is signed in.
+    const bool canSignIn =
+        !localOnly() && session_ != Session::SignedIn && session_ != Session::Resuming;
     const bool canSignOut = !localOnly() && session_ == Session::SignedIn;
     std::u16string status;
     switch (authStatus_) {
@@ -234,8 +253,17 @@ void TfrmMain::ShowSignInPanel() {
     case AuthStatus::NotAClientId:
         status = t.NotAClientId;
         break;
+    case AuthStatus::EmptyClientId:
+        status = t.EmptyClientId;
+        break;
     case AuthStatus::SignInFailed:
         status = t.SignInFailed;
+        break;
+    case AuthStatus::SignInCancelled:
+        status = t.SignInCancelled;
+        break;
+    case AuthStatus::BrowserNotStarted:
+        status = fillIn(t.BrowserNotStarted, {browserProblem_});
         break;
     case AuthStatus::SignedIn:
         status = signedInName_.empty() ? t.SignedIn : fillIn(t.SignedInAs, {signedInName_});
@@ -257,11 +285,18 @@ void TfrmMain::ShowSignInPanel() {
         break;
     }
     model_.setCaption("lblAuthStatus", status);
+    // The heading follows the language while only the player here is followed.
+    if (localOnly())
+        ShowNotSignedIn();
     model_.setCaption("edtClientId", t.ClientIdLabel);
     model_.setCaption("btnSignIn", t.SignInButton);
     model_.setCaption("btnSignOut", t.SignOutButton);
     model_.setVisible("lblAuthStatus", !status.empty());
-    model_.setVisible("edtClientId", needsClientId);
+    // Coming into view, the field shows the stored Client ID; what the user types stays.
+    if (canSignIn && !clientIdFieldShown_)
+        model_.setText("edtClientId", clientId_);
+    clientIdFieldShown_ = canSignIn;
+    model_.setVisible("edtClientId", canSignIn);
     model_.setVisible("btnSignIn", canSignIn);
     model_.setVisible("btnSignOut", canSignOut);
     model_.setVisible("pnlSignIn", !status.empty() || canSignIn || canSignOut);
@@ -279,6 +314,22 @@ void TfrmMain::ShowSignInPanel() {
     model_.setVisible("pnlLocalPlayer", needsClientId && platform_.makeLocalPlayer != nullptr &&
                                             sources_.source() == PlaySource::WebApi);
     ShowActivity();
+}
+
+void TfrmMain::ShowNotSignedIn() {
+    const std::u16string heading =
+        localOnly() ? signInTexts_.ProfileThisComputer : std::u16string(u"Not Authenticated");
+    if (model_.get("lblUsername").caption != heading)
+        model_.setCaption("lblUsername", heading);
+    signedInName_.clear();
+    if (model_.get("imgPicture").bitmap)
+        model_.setBitmap("imgPicture", nullptr);
+}
+
+bool TfrmMain::NothingToFollowWithoutClientId() const {
+    if (!clientId_.empty() || localOnly())
+        return false;
+    return sources_.source() == PlaySource::WebApi || !platform_.makeLocalPlayer;
 }
 
 void TfrmMain::ClearAuthPageNote() {

@@ -33,6 +33,9 @@ struct SignInTexts {
     std::u16string SignedInAs = u"Signed in to Spotify as %1.";
     std::u16string SignedOut = u"Signed out of Spotify.";
     std::u16string SignInFailed = u"Spotify did not accept that sign-in. Please try again.";
+    std::u16string SignInCancelled = u"You cancelled the sign-in on Spotify's page.";
+    std::u16string BrowserNotStarted = u"The web browser could not be started: %1";
+    std::u16string EmptyClientId = u"Paste your Client ID first.";
     std::u16string SessionEnded =
         u"Your Spotify session has ended. Choose Sign in to sign in again.";
     std::u16string SessionExpired =
@@ -42,6 +45,8 @@ struct SignInTexts {
     // The answer page the browser gets for a refused sign-in.
     std::u16string FailedPageTitle = u"Sign-in failed";
     std::u16string FailedPageText = u"Spotify did not accept this sign-in. Please try again.";
+    // The Profile page's heading while only the player on this computer is followed.
+    std::u16string ProfileThisComputer = u"Spotify on this computer";
     // The Settings page's choice of the source of what plays, in the order of the stored
     // numbers.
     std::u16string SourceLabel = u"Now Playing from";
@@ -82,11 +87,15 @@ template <typename Texts, typename Visit> void forEachSignInText(Texts& texts, V
     visit(u"SignedInAs", texts.SignedInAs);
     visit(u"SignedOut", texts.SignedOut);
     visit(u"SignInFailed", texts.SignInFailed);
+    visit(u"SignInCancelled", texts.SignInCancelled);
+    visit(u"BrowserNotStarted", texts.BrowserNotStarted);
+    visit(u"EmptyClientId", texts.EmptyClientId);
     visit(u"SessionEnded", texts.SessionEnded);
     visit(u"SessionExpired", texts.SessionExpired);
     visit(u"StoredSessionExpired", texts.StoredSessionExpired);
     visit(u"FailedPageTitle", texts.FailedPageTitle);
     visit(u"FailedPageText", texts.FailedPageText);
+    visit(u"ProfileThisComputer", texts.ProfileThisComputer);
     visit(u"SourceLabel", texts.SourceLabel);
     visit(u"SourceWebApi", texts.SourceWebApi);
     visit(u"SourceThisComputer", texts.SourceThisComputer);

@@ -49,12 +49,50 @@ void dropOwnVariablesFromTheBlock() {
         SetEnvironmentVariableW(name.c_str(), nullptr);
 }
 
+// ShellExecuteW's own codes, 32 and below, in words; anything else in the system's words.
+std::u16string notStarted(INT_PTR code) {
+    switch (code) {
+    case SE_ERR_NOASSOC:
+    case SE_ERR_ASSOCINCOMPLETE:
+        return u"no program is set to open web addresses on this system";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return u"the program set to open web addresses was not found";
+    case SE_ERR_ACCESSDENIED:
+        return u"the system refused to start the program set to open web addresses";
+    case 0:
+    case SE_ERR_OOM:
+        return u"the system has not enough memory left";
+    default:
+        break;
+    }
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::u16string why;
+    if (n != 0 && text) {
+        std::wstring_view w(text, n);
+        while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L'.'))
+            w.remove_suffix(1);
+        why.assign(w.begin(), w.end());
+    } else {
+        const std::wstring number = std::to_wstring(code);
+        why = u"error " + std::u16string(number.begin(), number.end());
+    }
+    LocalFree(text);
+    return why;
+}
+
 class ShellUrlOpener : public UrlOpener {
 public:
-    void open(const std::u16string& uri) override {
+    void open(const std::u16string& uri, Failed failed) override {
         dropOwnVariablesFromTheBlock();
         const std::wstring file(uri.begin(), uri.end());
-        ShellExecuteW(nullptr, L"OPEN", file.c_str(), L"", L"", SW_SHOWNORMAL);
+        const auto code = reinterpret_cast<INT_PTR>(
+            ShellExecuteW(nullptr, L"OPEN", file.c_str(), L"", L"", SW_SHOWNORMAL));
+        if (code <= 32 && failed)
+            failed(notStarted(code));
     }
 };
 

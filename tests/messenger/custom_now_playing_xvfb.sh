@@ -17,11 +17,13 @@ focused_dialog() {
   [ "$w" != "$window" ]
 }
 
-# Not minimized at start, so the window stays on the screen.
+# Not minimized at start, so the window stays on the screen; the Web API only and no Client ID,
+# so it opens on the Authenticate page, where the user must act.
 printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
-  '[HKEY_CURRENT_USER\Software\Tunebeacon]' '"StartMinimized"=dword:00000000' >"$settings"
+  '[HKEY_CURRENT_USER\Software\Tunebeacon]' '"StartMinimized"=dword:00000000' \
+  '"Source"=dword:00000000' >"$settings"
 start_program 1
-xdotool key ctrl+Tab # About -> DEBUG
+xdotool key --delay 100 ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab # Authenticate -> DEBUG
 sleep 0.3
 
 # Custom Now Playing sits at 134,39 of the button panel, below the 22-pixel row of tabs.

@@ -17,16 +17,17 @@ fail_extra() {
 }
 has_line() { grep -qxF "$1" "$settings" 2>/dev/null; }
 
-# Not minimized at start, so the window stays on the screen.
+# Not minimized at start, so the window stays on the screen. The Web API only and no Client
+# ID: the user must act, so the window opens on the Authenticate page at once.
 printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
   '[HKEY_CURRENT_USER\Software\Tunebeacon]' '"PoolInterval"=dword:000001f4' \
   '"ExternalAuth"=dword:000003e8' '"StartMinimized"=dword:00000000' \
-  '"ShowBalloonHint"=dword:00000001' '"Language"="en-US"' >"$settings"
+  '"ShowBalloonHint"=dword:00000001' '"Language"="en-US"' '"Source"=dword:00000000' >"$settings"
 
 start() {
   start_program "$1"
-  # About is active at start; Ctrl+Tab walks DEBUG, Authenticate, Profile, Settings.
-  xdotool key --delay 100 ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab
+  # Authenticate is active at start; Ctrl+Tab walks Profile, Settings.
+  xdotool key --delay 100 ctrl+Tab ctrl+Tab
   # Into the interval field (16,24 on the page, below the 22-pixel row of tabs).
   xdotool mousemove --window "$window" 56 56 click 1
   sleep 0.3

@@ -116,9 +116,9 @@ std::optional<Rect> rectOf(const FormModel& model, const char* name) {
 TEST(FormLayout, TheSignInPanelSitsBelowTheBrowserWhicheverComesFirstInOwnerOrder) {
     FormModel model(mainFormDesign());
     // Between them, the line that says where the Now Playing line comes from.
-    EXPECT_EQ(rectOf(model, "WebBrowser1"), (Rect{0, 0, 308, 240}));
-    EXPECT_EQ(rectOf(model, "lblLineSource"), (Rect{0, 240, 308, 20}));
-    EXPECT_EQ(rectOf(model, "pnlSignIn"), (Rect{0, 260, 308, 80}));
+    EXPECT_EQ(rectOf(model, "WebBrowser1"), (Rect{0, 0, 308, 216}));
+    EXPECT_EQ(rectOf(model, "lblLineSource"), (Rect{0, 216, 308, 20}));
+    EXPECT_EQ(rectOf(model, "pnlSignIn"), (Rect{0, 236, 308, 104}));
     EXPECT_EQ(layOut(model, metricsAt(96)).at("lblAuthStatus").host, "pnlSignIn");
     EXPECT_EQ(rectOf(model, "lblAuthStatus"), (Rect{8, 6, 292, 26}));
     // Hidden at start, so not placed; shown, at their design places on the panel.
@@ -127,9 +127,9 @@ TEST(FormLayout, TheSignInPanelSitsBelowTheBrowserWhicheverComesFirstInOwnerOrde
     model.setVisible("edtClientId", true);
     model.setVisible("btnSignIn", true);
     const FormLayout shown = layOut(model, metricsAt(96));
-    EXPECT_EQ(shown.at("edtClientId").rect, (Rect{8, 50, 186, 21}));
+    EXPECT_EQ(shown.at("edtClientId").rect, (Rect{8, 50, 292, 21}));
     EXPECT_EQ(shown.at("edtClientId").label, (Rect{8, 34, 54, 13}));
-    EXPECT_EQ(shown.at("btnSignIn").rect, (Rect{200, 48, 100, 25}));
+    EXPECT_EQ(shown.at("btnSignIn").rect, (Rect{200, 76, 100, 25}));
     EXPECT_FALSE(shown.count("btnSignOut"));
 }
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,13 @@ TEST_F(QtSignInPanel, ControlsFollowTheModelAndGoWithThePanel) {
     EXPECT_TRUE(shows("edtClientId") && shows("btnSignIn"));
     EXPECT_TRUE(clientIdLabel()->isVisibleTo(widgetNamed("tabAuth")));
     EXPECT_FALSE(shows("btnSignOut"));
-    EXPECT_EQ(widgetNamed("btnSignIn")->geometry(), QRect(200, 48, 100, 25));
+    EXPECT_EQ(widgetNamed("btnSignIn")->geometry(), QRect(200, 76, 100, 25));
+    // A Client ID of the widest hexadecimal digits shows whole.
+    auto* field = qobject_cast<QLineEdit*>(widgetNamed("edtClientId"));
+    ASSERT_NE(field, nullptr);
+    const QMargins margins = field->textMargins();
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(QString(32, QLatin1Char('d'))),
+              field->contentsRect().width() - margins.left() - margins.right() - 4);
 
     // Hidden with the panel, whatever their own flags; back with it as they were.
     model().setVisible("pnlSignIn", false);
@@ -75,6 +82,22 @@ TEST_F(QtSignInPanel, ControlsFollowTheModelAndGoWithThePanel) {
     EXPECT_EQ(widgetNamed("btnSignOut")->geometry(), widgetNamed("btnSignIn")->geometry());
 }
 
+TEST_F(QtSignInPanel, TheFieldTakesTheFocusWithItsTextSelectedAndEnterActsAsSignIn) {
+    model().setVisible("edtClientId", true);
+    model().setVisible("btnSignIn", true);
+    auto* field = qobject_cast<QLineEdit*>(widgetNamed("edtClientId"));
+    ASSERT_NE(field, nullptr);
+    field->window()->show();
+    field->setText(QStringLiteral("0123"));
+    model().selectText("edtClientId");
+    EXPECT_EQ(field->window()->focusWidget(), field);
+    EXPECT_EQ(field->selectedText(), QStringLiteral("0123"));
+    // Empty, Enter only asks for the ID, as Sign in would.
+    field->clear();
+    emit field->returnPressed();
+    EXPECT_EQ(model().get("lblAuthStatus").caption, u"Paste your Client ID first.");
+}
+
 TEST_F(QtSignInPanel, TheBrowserTakesThePanelsRoomWhenItIsHidden) {
     QWidget* page = widgetNamed("tabAuth");
     QWidget* browser = widgetNamed("WebBrowser1");
@@ -88,7 +111,7 @@ TEST_F(QtSignInPanel, TheBrowserTakesThePanelsRoomWhenItIsHidden) {
     ASSERT_TRUE(lineSource);
     EXPECT_EQ(browser->geometry().bottom() + 1, lineSource->geometry().top());
     EXPECT_EQ(lineSource->geometry().bottom() + 1, panel->geometry().top());
-    EXPECT_EQ(panel->geometry(), QRect(0, room.height() - 80, room.width(), 80));
+    EXPECT_EQ(panel->geometry(), QRect(0, room.height() - 104, room.width(), 104));
 
     model().setVisible("pnlSignIn", false);
     model().setVisible("lblLineSource", false);

@@ -23,8 +23,11 @@ struct Started {
     int activePage = -1;
     bool hasDebugLog = false;
 
-    explicit Started(const std::u16string& firstArgument) {
+    // `playerHere`: the Spotify program runs on this computer, so a start without a Client ID
+    // has something to follow.
+    explicit Started(const std::u16string& firstArgument, bool playerHere = false) {
         frontEnd.setExeName(u"" TUNEBEACON_SOURCE_DIR u"/tunebeacon");
+        frontEnd.localPlayerAtStart.present = playerHere;
         frontEnd.whileRunning = [this](TfrmMain& form) {
             pages = form.model().pages();
             activePage = form.model().activePage();
@@ -40,19 +43,26 @@ TEST(StartUp, DebugModeKeepsTheDebugPageAndLogsTheCreationSequence) {
     Started s(u"-debug");
     EXPECT_EQ(s.pages, (std::vector<std::string>{"tabAuth", "tabProfile", "tabSettings", "tabAbout",
                                                  "tabDebug"}));
-    EXPECT_EQ(s.activePage, 3);
+    // No Client ID and no player here: only the user can go on, on the Authenticate page.
+    EXPECT_EQ(s.activePage, 0);
     ASSERT_GE(s.log.size(), 4u);
     EXPECT_EQ(std::vector<std::u16string>(s.log.begin(), s.log.begin() + 4),
               (std::vector<std::u16string>{u"Initialization", u"Loading Config",
                                            u"Starting Redirect Interface", u"Executing Auth"}));
-    // A first start stores StartMinimized 1: the window is shown, then goes to the tray.
+    // A first start stores StartMinimized 1, whose close to the tray gives way here.
     EXPECT_EQ(s.frontEnd.closeRequests, 1);
-    EXPECT_FALSE(s.frontEnd.visible());
+    EXPECT_TRUE(s.frontEnd.visible());
+
+    // With the player here to follow, the window is shown, then goes to the tray.
+    Started withPlayer(u"-debug", true);
+    EXPECT_EQ(withPlayer.activePage, 3);
+    EXPECT_EQ(withPlayer.frontEnd.closeRequests, 1);
+    EXPECT_FALSE(withPlayer.frontEnd.visible());
 }
 
 TEST(StartUp, WithoutDebugModeTheDebugPageAndEverythingOnItIsGone) {
     for (auto arg : {u"", u"-DEBUG", u"/debug"}) {
-        Started s(arg);
+        Started s(arg, true);
         EXPECT_EQ(s.pages.size(), 4u) << toUtf8(arg);
         EXPECT_EQ(s.activePage, 3) << "About stays active";
         EXPECT_FALSE(s.hasDebugLog);

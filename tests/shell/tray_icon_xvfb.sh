@@ -29,10 +29,11 @@ hide_window() {
   wait_for "Alt+F4 to hide the window" main_hidden
 }
 
-# Started to the tray, with no balloon to stand over the icon.
+# Started to the tray, with no balloon to stand over the icon; following the player here only,
+# which needs no sign-in, so nothing asks for the window at start.
 printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
   '[HKEY_CURRENT_USER\Software\Tunebeacon]' '"StartMinimized"=dword:00000001' \
-  '"ShowBalloonHint"=dword:00000000' '"Language"="en-US"' >"$settings"
+  '"ShowBalloonHint"=dword:00000000' '"Language"="en-US"' '"Source"=dword:00000001' >"$settings"
 "$program" -debug >"$work/app1.log" 2>&1 &
 app=$!
 wait_for "the tray icon" icon_docked

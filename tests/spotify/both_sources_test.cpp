@@ -235,9 +235,10 @@ TEST_F(BothSources, PausedOrNothingWaitsUpToThirtySecondsAndNobodySeeingUpToSixt
 TEST_F(BothSources, TheWindowShownOrASettingStoredEndsALongWait) {
     timeline.tracks = {{"Long", 3'600'000}};
     signIn();
-    // The first start's close request sends the window to the tray.
+    // The sign-in kept the window on the screen; the user sends it to the tray.
     h->frontEnd.show();
     h->frontEnd.loop.runPending();
+    h->frontEnd.close();
     ASSERT_FALSE(h->frontEnd.visible());
     h->frontEnd.broadcaster.receivers = false;
     advance(200'000);
@@ -310,6 +311,20 @@ TEST_F(BothSources, WithoutAClientIdThePageOffersRegistrationWhileThePlayerHereS
     EXPECT_FALSE(m.shown("btnUseLocalPlayer")) << "it serves already";
     EXPECT_NE(line().find(u"Near"), std::u16string::npos);
     EXPECT_EQ(m.get("cbxSource").itemIndex, 2);
+}
+
+// The Web API's session is not the player here's: signing out or the session's end leaves its
+// track as the line.
+TEST_F(BothSources, TheEndOfTheWebApiSessionLeavesThePlayerHeresTrack) {
+    signIn();
+    h->frontEnd.localPlayer->report(here(true, u"Near"));
+    TfrmMainAccess::flushLine(*h->form);
+    ASSERT_NE(line().find(u"Near"), std::u16string::npos);
+    const auto sent = h->frontEnd.broadcaster.sent.size();
+    h->form->raise("btnSignOut", UiEvent::Click);
+    TfrmMainAccess::flushLine(*h->form);
+    EXPECT_EQ(h->frontEnd.broadcaster.sent.size(), sent);
+    EXPECT_EQ(h->form->model().get("lblSong").caption, u"Near");
 }
 
 TEST_F(BothSources, SignedOutTheTooltipSaysSo) {

@@ -13,18 +13,17 @@ fail_extra() { echo "--- browser calls:" >&2; cat "$work/browser.calls" >&2 2>/d
 
 printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
   '[HKEY_CURRENT_USER\Software\Tunebeacon]' '"ExternalAuth"=dword:00000001' \
-  '"StartMinimized"=dword:00000000' '"Language"="en-US"' >"$settings"
+  '"StartMinimized"=dword:00000000' '"Language"="en-US"' '"Source"=dword:00000000' >"$settings"
 # The system browser only notes the address it was asked to open.
 printf '#!/bin/sh\necho "$1" >>"%s"\n' "$work/browser.calls" >"$work/browser"
 chmod +x "$work/browser"
 export BROWSER=$work/browser TUNEBEACON_REDIRECT_PORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
 start_program 1
-# About is active at start; Ctrl+Tab walks DEBUG, then Authenticate.
-xdotool key --delay 100 ctrl+Tab ctrl+Tab
+# No Client ID and the Web API only: the window opens on the Authenticate page.
 # The field and the button sit at the foot of the page, below the registration steps.
-field() { xdotool mousemove --window "$window" 100 346 click 1; sleep 0.3; }
-sign_in() { xdotool mousemove --window "$window" 249 346 click 1; sleep 0.5; }
+field() { xdotool mousemove --window "$window" 100 322 click 1; sleep 0.3; }
+sign_in() { xdotool mousemove --window "$window" 249 350 click 1; sleep 0.5; }
 
 field
 xdotool type --delay 40 'not-a-client-id'

@@ -69,6 +69,7 @@ TEST_F(LocalSource, AtStartNoSignInRunsAndThePlayerFillsTheWindowAndTheLineAsAPo
     EXPECT_EQ(m().get("lblAuthStatus").caption,
               u"No sign-in is needed: Tunebeacon follows the Spotify program on this computer.");
     EXPECT_FALSE(m().shown("btnSignIn"));
+    EXPECT_EQ(m().get("lblUsername").caption, u"Spotify on this computer");
     ASSERT_NE(h->frontEnd.localPlayer, nullptr);
 
     const std::u16string title = u"Song \U0001F3B5 \u6771\u4EAC";
@@ -98,11 +99,13 @@ TEST_F(LocalSource, PauseShowsTheMarkAndAStopOrTheEndOfThePlayerClearsTheLineOnc
     stopped.stopped = true;
     report(stopped);
     EXPECT_EQ(m().get("lblSong").caption, u"No Song") << "a stop clears what it still names";
+    EXPECT_EQ(log().back(), u"The Spotify program on this computer stopped");
     report(track(true, u"Two", {u"B"}));
 
     const auto before = sent();
     LocalPlayerState gone;
     report(gone);
+    EXPECT_EQ(log().back(), u"The Spotify program on this computer quit");
     report(gone);
     LocalPlayerState stoppedEmpty;
     stoppedEmpty.present = true;
@@ -174,6 +177,7 @@ TEST_F(LocalSource, TheChoiceTakesEffectAtOnceBothWays) {
     EXPECT_EQ(storedSource(), 0);
     TfrmMainAccess::flushLine(*h->form);
     EXPECT_EQ(sent(), before + 1) << "the player's song is cleared once";
+    EXPECT_EQ(m().get("lblUsername").caption, u"Not Authenticated");
     EXPECT_EQ(h->frontEnd.urlOpener.opened.size(), opened + 1) << "the Web API signs in again";
     EXPECT_TRUE(listener().active());
 }

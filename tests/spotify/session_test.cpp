@@ -38,12 +38,15 @@ TEST_F(Session, TheClientIdTypedIntoThePageIsCheckedStoredPrivatelyAndSignsInAtO
     clientId.clear();
     start();
     ASSERT_TRUE(m().shown("edtClientId"));
-    const std::u16string notOne[] = {u"",
-                                     u"   ",
-                                     u"0123456789abcdef0123456789abcde",
-                                     u"0123456789abcdef0123456789abcdef0",
-                                     u"0123456789abcdeg0123456789abcdef",
-                                     u"0123456789abcdef 0123456789abcdef"};
+    for (const std::u16string empty : {u"", u"   "}) {
+        m().setText("edtClientId", empty);
+        h->form->raise("btnSignIn", UiEvent::Click);
+        EXPECT_EQ(m().get("lblAuthStatus").caption, u"Paste your Client ID first.");
+        EXPECT_EQ(m().textSelected(), "edtClientId");
+    }
+    const std::u16string notOne[] = {
+        u"0123456789abcdef0123456789abcde", u"0123456789abcdef0123456789abcdef0",
+        u"0123456789abcdeg0123456789abcdef", u"0123456789abcdef 0123456789abcdef"};
     for (const auto& text : notOne) {
         m().setText("edtClientId", text);
         h->form->raise("btnSignIn", UiEvent::Click);
@@ -55,9 +58,10 @@ TEST_F(Session, TheClientIdTypedIntoThePageIsCheckedStoredPrivatelyAndSignsInAtO
     EXPECT_FALSE(std::filesystem::exists(clientRegistrationPath())) << "nothing stored";
     EXPECT_TRUE(h->frontEnd.urlOpener.opened.empty());
 
-    // Pasted with blanks around it, in capitals: the identifier Spotify issued.
+    // Pasted with blanks around it, in capitals: the identifier Spotify issued. Enter in the
+    // field does what Sign in does.
     m().setText("edtClientId", u"  0123456789ABCDEF0123456789abcdef\n");
-    h->form->raise("btnSignIn", UiEvent::Click);
+    EXPECT_TRUE(h->form->raise("edtClientId", UiEvent::Enter));
     const std::string path = clientRegistrationPath();
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
@@ -66,11 +70,40 @@ TEST_F(Session, TheClientIdTypedIntoThePageIsCheckedStoredPrivatelyAndSignsInAtO
     EXPECT_NE(openedUri().find(u"&client_id=0123456789abcdef0123456789abcdef&"),
               std::u16string::npos);
     EXPECT_TRUE(listener().active());
-    EXPECT_FALSE(m().shown("edtClientId"));
-    EXPECT_FALSE(m().shown("btnSignIn"));
+    // Until the browser comes back, the ID can still be corrected and the sign-in started over.
+    EXPECT_TRUE(m().shown("edtClientId"));
+    EXPECT_EQ(m().get("edtClientId").text, u"0123456789abcdef0123456789abcdef");
+    EXPECT_TRUE(m().shown("btnSignIn"));
     EXPECT_TRUE(m().get("lblAuthStatus").caption.empty());
     signInWithTheBrowser();
     EXPECT_TRUE(h->form->UpdateTimer().enabled());
+    EXPECT_FALSE(m().shown("edtClientId"));
+    EXPECT_FALSE(m().shown("btnSignIn"));
+}
+
+// A well-formed but wrong Client ID: Spotify's page says so, and the stored one is corrected in
+// the field, after a restart or a sign-out alike.
+TEST_F(Session, TheStoredClientIdCanBeCorrectedWheneverNoSessionIsSignedIn) {
+    TempConfig config;
+    clientId = u"ffffffffffffffffffffffffffffffff"; // as stored at an earlier start
+    start();
+    settle();
+    ASSERT_TRUE(m().shown("edtClientId"));
+    EXPECT_EQ(m().get("edtClientId").text, u"ffffffffffffffffffffffffffffffff");
+    EXPECT_NE(openedUri().find(u"client_id=ffffffffffffffffffffffffffffffff"),
+              std::u16string::npos);
+    m().setText("edtClientId", u"0123456789abcdef0123456789abcdef");
+    h->form->raise("btnSignIn", UiEvent::Click);
+    EXPECT_EQ(loadClientRegistration().clientId, u"0123456789abcdef0123456789abcdef");
+    EXPECT_NE(openedUri().find(u"client_id=0123456789abcdef0123456789abcdef"),
+              std::u16string::npos);
+    signInWithTheBrowser();
+    ASSERT_TRUE(h->form->UpdateTimer().enabled());
+
+    h->form->raise("btnSignOut", UiEvent::Click);
+    EXPECT_TRUE(m().shown("edtClientId"));
+    EXPECT_EQ(m().get("edtClientId").text, u"0123456789abcdef0123456789abcdef");
+    EXPECT_TRUE(m().shown("btnSignIn"));
 }
 
 TEST(ClientIdFile, TheClientIdReplacesTheOldLineAndKeepsTheOthers) {
@@ -210,10 +243,14 @@ TEST_F(Session, SigningOutForgetsTheSessionStopsThePollAndClearsTheLineOnce) {
     signInWithTheBrowser();
     pollOnce();
     const auto before = sent();
+    m().setCaption("lblUsername", u"Someone");
+    m().setBitmap("imgPicture", std::make_shared<Bitmap>(Bitmap{1, 1, {1, 2, 3, 255}}));
     h->form->raise("btnSignOut", UiEvent::Click);
     settle();
     TfrmMainAccess::flushLine(*h->form); // the poll's message went out just before
     EXPECT_EQ(sent(), before + 1);
+    EXPECT_EQ(m().get("lblUsername").caption, u"Not Authenticated");
+    EXPECT_EQ(m().get("imgPicture").bitmap, nullptr) << "the placeholder again";
     EXPECT_EQ(store->stored(kClientId), std::nullopt);
     EXPECT_FALSE(h->form->UpdateTimer().enabled());
     EXPECT_EQ(m().get("lblAuthStatus").caption, u"Signed out of Spotify.");
@@ -232,10 +269,18 @@ TEST_F(Session, SigningOutForgetsTheSessionStopsThePollAndClearsTheLineOnce) {
 }
 
 TEST_F(Session, A401ThatARenewalCannotMendEndsTheSessionWithABalloonWhileHidden) {
+    apiAnswer = [](const HttpRequest&) {
+        HttpResponse a;
+        a.status = 200;
+        a.body = R"({"is_playing":true,"item":{"name":"Song","artists":[{"name":"A"}]}})";
+        return a;
+    };
     start();
     signInWithTheBrowser();
     pollOnce();
     EXPECT_FALSE(listener().active()) << "the first tick stops the listener";
+    ASSERT_EQ(m().get("lblSong").caption, u"Song");
+    const auto playing = sent();
     h->frontEnd.http->answer([this](const HttpRequest& r) {
         HttpResponse a;
         a.headers.emplace_back("Content-Type", "application/json");
@@ -248,10 +293,10 @@ TEST_F(Session, A401ThatARenewalCannotMendEndsTheSessionWithABalloonWhileHidden)
     });
     pollOnce(); // 401: a renewal
     EXPECT_TRUE(h->form->UpdateTimer().enabled());
-    const auto before = sent();
     pollOnce(); // 401 again with the renewed token: nothing will mend it
+    TfrmMainAccess::flushLine(*h->form);
     EXPECT_FALSE(h->form->UpdateTimer().enabled());
-    EXPECT_EQ(sent(), before + 1) << "the line is cleared once";
+    EXPECT_EQ(sent(), playing + 1) << "the line is cleared once";
     EXPECT_EQ(m().activePage(), 0);
     EXPECT_EQ(m().get("lblAuthStatus").caption,
               u"Your Spotify session has ended. Choose Sign in to sign in again.");
@@ -261,9 +306,54 @@ TEST_F(Session, A401ThatARenewalCannotMendEndsTheSessionWithABalloonWhileHidden)
     EXPECT_EQ(h->frontEnd.tray.balloons.back().icon, BalloonIcon::Warning);
     EXPECT_EQ(store->stored(kClientId), std::nullopt);
 
+    // The balloon leads to where the user signs in again.
+    m().setActivePage(3);
+    h->frontEnd.tray.clickBalloon();
+    EXPECT_TRUE(h->frontEnd.visible());
+    EXPECT_EQ(m().activePage(), 0);
+
     h->form->raise("btnSignIn", UiEvent::Click);
     EXPECT_TRUE(listener().active());
     EXPECT_EQ(h->frontEnd.urlOpener.opened.size(), 2u);
+}
+
+// A start to the tray ("StartMinimized", the first start's default) gives way when nothing can
+// go on without the user; otherwise the window goes to the tray with the About page, as stored.
+TEST_F(Session, TheWindowShowsTheAuthenticatePageWhenTheUserMustAct) {
+    enum class Stored { None, Renewed, Refused };
+    const struct {
+        const char* what;
+        bool clientId;
+        std::int32_t source;
+        bool playerHere; // the Spotify program runs on this computer at start
+        Stored stored;
+        bool mustAct;
+    } cases[] = {
+        {"no Client ID, the Web API only", false, 0, false, Stored::None, true},
+        {"no Client ID, no player here", false, 2, false, Stored::None, true},
+        {"no Client ID, the player here serves", false, 2, true, Stored::None, false},
+        {"a Client ID and no sign-in kept", true, 2, true, Stored::None, true},
+        {"the stored sign-in expired", true, 2, true, Stored::Refused, true},
+        {"a stored sign-in renewed", true, 2, true, Stored::Renewed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store = std::make_shared<test::MemorySecretStore>();
+        if (c.stored != Stored::None)
+            store->seed(kClientId, kStoredToken);
+        refreshStatus = c.stored == Stored::Refused ? 400 : 200;
+        clientId = c.clientId ? u"0123456789abcdef0123456789abcdef" : u"";
+        beforeCreate = [&c](ScriptedFrontEnd& fe) {
+            storeSource(fe, c.source);
+            fe.localPlayerAtStart.present = c.playerHere;
+        };
+        start();
+        h->frontEnd.show(); // as the front end does after the creation sequence
+        settle();
+        EXPECT_EQ(h->frontEnd.visible(), c.mustAct);
+        EXPECT_EQ(m().activePage(), c.mustAct ? 0 : (c.clientId ? 1 : 3));
+        TearDown();
+    }
 }
 
 TEST_F(Session, NoBalloonWhileTheWindowIsShown) {

@@ -123,10 +123,10 @@ TEST_F(SignIn, RequestsWithoutAGenuineCodeChangeNothing) {
     start();
     const auto lines = log().size();
     const Params cases[] = {
-        {},                                            // the browser asking for the site icon
-        {u"error=access_denied", u"state=" + state()}, // consent refused
-        {u"code"},                                     // "code" without "="
-        {u"code=AQB"},                                 // no state: any web page could send it
+        {},                                        // the browser asking for the site icon
+        {u"error=access_denied", u"state=forged"}, // a refusal that is not ours
+        {u"code"},                                 // "code" without "="
+        {u"code=AQB"},                             // no state: any web page could send it
         {u"code=AQB", u"state=forged"},
     };
     for (const auto& params : cases)
@@ -135,6 +135,63 @@ TEST_F(SignIn, RequestsWithoutAGenuineCodeChangeNothing) {
     EXPECT_EQ(log().back(), u"ReqInfo->Code = -1");
     EXPECT_TRUE(requestsTo("https://accounts.test").empty());
     EXPECT_FALSE(h->form->UpdateTimer().enabled());
+}
+
+// Every way a sign-in can end without a session leaves a line that says why and Sign in, which
+// starts a new attempt with a new state that the listener serves.
+TEST_F(SignIn, ACancelledRefusedOrUnstartedSignInCanBeTriedAgain) {
+    const std::u16string kCancelled = u"You cancelled the sign-in on Spotify's page.";
+    const std::u16string kRefused = u"Spotify did not accept that sign-in. Please try again.";
+    const struct {
+        const char* what;
+        std::u16string browserFailure; // the browser cannot start, for this reason
+        std::u16string error;          // else the browser comes back with this error
+        std::u16string status;
+    } cases[] = {
+        {"cancelled on Spotify's page", u"", u"access_denied", kCancelled},
+        {"a request Spotify would not take", u"", u"invalid_scope", kRefused},
+        {"no browser", u"there is no program xdg-open", u"",
+         u"The web browser could not be started: there is no program xdg-open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        beforeCreate = [&c](ScriptedFrontEnd& fe) { fe.urlOpener.failure = c.browserFailure; };
+        start();
+        settle();
+        FormModel& m = h->form->model();
+        if (c.browserFailure.empty()) {
+            const auto page = redirect({u"error=" + c.error, u"state=" + state()});
+            ASSERT_TRUE(page.has_value());
+            EXPECT_NE(page->find(u"<title>Sign-in failed</title>"), std::u16string::npos);
+            EXPECT_NE(page->find(c.error == u"access_denied" ? u"You cancelled the sign-in"
+                                                             : u"did not accept this sign-in"),
+                      std::u16string::npos);
+        }
+        EXPECT_EQ(m.get("lblAuthStatus").caption, c.status);
+        EXPECT_TRUE(m.shown("btnSignIn"));
+        EXPECT_TRUE(m.shown("edtClientId"));
+        EXPECT_EQ(m.get("edtClientId").text, clientId) << "the stored ID, to correct or keep";
+        if (c.browserFailure.empty()) {
+            EXPECT_EQ(m.textSelected(), "edtClientId");
+        }
+        EXPECT_TRUE(requestsTo("https://accounts.test").empty());
+
+        h->frontEnd.urlOpener.failure.clear();
+        const std::u16string oldState = state();
+        const auto opened = h->frontEnd.urlOpener.opened.size();
+        h->form->raise("btnSignIn", UiEvent::Click);
+        settle();
+        ASSERT_EQ(h->frontEnd.urlOpener.opened.size(), opened + 1);
+        EXPECT_NE(state(), oldState);
+        EXPECT_TRUE(m.get("lblAuthStatus").caption.empty());
+        EXPECT_FALSE(redirect({u"code=old", u"state=" + oldState}).has_value());
+        ASSERT_TRUE(redirect({u"code=new", u"state=" + state()}).has_value());
+        settle();
+        EXPECT_TRUE(h->form->UpdateTimer().enabled());
+        EXPECT_FALSE(m.shown("btnSignIn"));
+        EXPECT_FALSE(m.shown("edtClientId"));
+        TearDown();
+    }
 }
 
 TEST_F(SignIn, AGenuineRedirectExchangesTheCodeAndStartsPolling) {
@@ -214,6 +271,8 @@ TEST_F(SignIn, ARefusedCodeIsAFailedSignInThatLeavesTheListenerOpenForTheRealOne
     EXPECT_TRUE(requestsTo("https://api.test").empty()) << "no profile request";
     EXPECT_EQ(h->form->model().get("lblAuthStatus").caption,
               u"Spotify did not accept that sign-in. Please try again.");
+    EXPECT_TRUE(h->form->model().shown("btnSignIn")) << "a new attempt can start";
+    EXPECT_EQ(h->form->model().textSelected(), "edtClientId");
 
     // The real browser's redirect still signs in; after it, the state is spent.
     tokenStatus = 200;

@@ -1,5 +1,6 @@
 // The browser the program starts for the sign-in gets the user's environment, not the
 // program's secrets and switches.
+#include "common/utf.h"
 #include "spotify/browser_environment.h"
 #include "spotify/url_opener.h"
 #include "support/eventually.h"
@@ -7,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 
 namespace tb {
@@ -81,7 +84,8 @@ TEST(UrlOpener, TheBrowserGetsTheUriAndNoneOfTheProgramsSecretsOrSwitches) {
     setOwnSwitch("TB_TEST_OPENER_SWITCH", "offscreen");
 
     const std::u16string uri = u"https://accounts.test/authorize?client_id=x&state=a%20b";
-    makePlatformUrlOpener()->open(uri);
+    std::atomic<bool> failed{false};
+    makePlatformUrlOpener()->open(uri, [&](const std::u16string&) { failed = true; });
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(dir / "env"); }));
 
     std::ifstream in(dir / "env");
@@ -97,11 +101,48 @@ TEST(UrlOpener, TheBrowserGetsTheUriAndNoneOfTheProgramsSecretsOrSwitches) {
     EXPECT_TRUE(has(seen, "TB_TEST_USERS_OWN=kept"));
     EXPECT_TRUE(hasName(seen, "PATH"));
     EXPECT_STREQ(std::getenv("TUNEBEACON_CLIENT_SECRET"), "s3cret") << "the program keeps its own";
+    EXPECT_FALSE(failed.load()) << "a browser that started and ended well is no failure";
 
     for (const char* name :
          {"BROWSER", "TUNEBEACON_CLIENT_SECRET", "TUNEBEACON_CLIENT_ID",
           "QTWEBENGINE_DISABLE_SANDBOX", "TB_TEST_USERS_OWN", "TB_TEST_OPENER_SWITCH"})
         ::unsetenv(name);
+    std::filesystem::remove_all(dir);
+}
+
+// The sign-in says why no browser came up, so the user can act on it.
+TEST(UrlOpener, ABrowserThatCannotStartOrEndsInFailureIsReportedOnce) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tb-nobrowser-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto failing = dir / "failing-browser";
+    std::ofstream(failing) << "#!/bin/sh\nexit 4\n";
+    std::filesystem::permissions(failing, std::filesystem::perms::owner_all);
+    const struct {
+        std::string browser;
+        std::u16string why;
+    } cases[] = {
+        {(dir / "missing").string(),
+         u"there is no program " + fromUtf8((dir / "missing").string())},
+        {failing.string(), fromUtf8(failing.string()) + u" ended with status 4"},
+    };
+    for (const auto& c : cases) {
+        ::setenv("BROWSER", c.browser.c_str(), 1);
+        std::mutex mutex;
+        std::vector<std::u16string> reasons;
+        makePlatformUrlOpener()->open(u"https://accounts.test/authorize",
+                                      [&](const std::u16string& why) {
+                                          std::lock_guard lock(mutex);
+                                          reasons.push_back(why);
+                                      });
+        EXPECT_TRUE(eventually([&] {
+            std::lock_guard lock(mutex);
+            return !reasons.empty();
+        })) << c.browser;
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(reasons, std::vector<std::u16string>{c.why}) << c.browser;
+    }
+    ::unsetenv("BROWSER");
     std::filesystem::remove_all(dir);
 }
 

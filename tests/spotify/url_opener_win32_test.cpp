@@ -28,7 +28,10 @@ TEST(ShellUrlOpener, TheProgramItStartsGetsNoneOfTheProgramsOwnVariables) {
     _putenv("tunebeacon_ca_file=C:\\ca.pem");
     _putenv("TB_TEST_USERS_OWN=kept");
 
-    makePlatformUrlOpener()->open(fromUtf8((dir / "browser.cmd").string()));
+    bool failed = false;
+    makePlatformUrlOpener()->open(fromUtf8((dir / "browser.cmd").string()),
+                                  [&](const std::u16string&) { failed = true; });
+    EXPECT_FALSE(failed);
     std::vector<std::string> seen;
     // Read once the recorder has written its last line.
     ASSERT_TRUE(eventually([&] {
@@ -58,6 +61,14 @@ TEST(ShellUrlOpener, TheProgramItStartsGetsNoneOfTheProgramsOwnVariables) {
     _putenv("TB_TEST_USERS_OWN=");
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
+}
+
+TEST(ShellUrlOpener, WhatCannotBeOpenedIsReportedOnceWithAReason) {
+    std::vector<std::u16string> reasons;
+    makePlatformUrlOpener()->open(u"C:\\tb-no-such-folder\\no-such-browser.exe",
+                                  [&](const std::u16string& why) { reasons.push_back(why); });
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_FALSE(reasons[0].empty());
 }
 
 } // namespace

@@ -501,8 +501,40 @@ private:
         EXPECT_TRUE(visibleChildren() == 4);
         EXPECT_TRUE(placeOf(browser).bottom <= placeOf(panel).top);
         const RECT button = placeOf(signIn);
-        EXPECT_TRUE(button.left == s(200) && button.top == s(48) &&
+        EXPECT_TRUE(button.left == s(200) && button.top == s(76) &&
                     button.right - button.left == s(100));
+        {
+            // A Client ID of the widest hexadecimal digits shows whole, at this DPI too.
+            HDC dc = GetDC(field);
+            HGDIOBJ old =
+                SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(field, WM_GETFONT, 0, 0)));
+            const std::wstring digits(32, L'd');
+            SIZE text{};
+            GetTextExtentPoint32W(dc, digits.c_str(), static_cast<int>(digits.size()), &text);
+            SelectObject(dc, old);
+            ReleaseDC(field, dc);
+            RECT inside{};
+            GetClientRect(field, &inside);
+            const auto margins = static_cast<DWORD>(SendMessageW(field, EM_GETMARGINS, 0, 0));
+            EXPECT_TRUE(text.cx <= inside.right - LOWORD(margins) - HIWORD(margins) - 2);
+        }
+
+        // The ID selected for typing over it; Enter in the field does what Sign in does (here
+        // with the field empty, which only asks for the ID).
+        SetForegroundWindow(window_.hwnd());
+        SetWindowTextW(field, L"0123");
+        pump(&window_);
+        model_.selectText("edtClientId");
+        pump(&window_);
+        DWORD from = 1, to = 0;
+        SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                     reinterpret_cast<LPARAM>(&to));
+        EXPECT_TRUE(GetFocus() == field && from == 0 && to == 4);
+        SetWindowTextW(field, L"");
+        pump(&window_);
+        PostMessageW(field, WM_KEYDOWN, VK_RETURN, 0);
+        pump(&window_);
+        EXPECT_TRUE(model_.get("lblAuthStatus").caption == u"Paste your Client ID first.");
 
         // Signed in: the keyboard does not stay behind on the button that went.
         SetForegroundWindow(window_.hwnd());

@@ -447,6 +447,8 @@ void QtMainWindow::bindEvents(const Component& c, QWidget* w) {
                     if (!syncing_)
                         model_.setText(name, text.toStdU16String());
                 });
+        connect(static_cast<QLineEdit*>(w), &QLineEdit::returnPressed, this,
+                [this, name] { form_.raise(name, UiEvent::Enter); });
         break;
     case Kind::ComboBox: {
         auto* combo = static_cast<CloseUpComboBox*>(w);
@@ -535,6 +537,12 @@ void QtMainWindow::update(const Component& c, Change change) {
     case Change::Picture:
         if (auto* image = dynamic_cast<ImageBox*>(w))
             image->setImage(imageOf(c));
+        break;
+    case Change::Selected:
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->selectAll();
+        }
         break;
     case Change::Visible:
         // What sits on the component follows it; the freed room goes to its neighbours.

@@ -57,6 +57,10 @@ QtTray::QtTray(bool headless) : headless_(headless) {
     menu_.installEventFilter(this);
     connect(&icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });
+    connect(&icon_, &QSystemTrayIcon::messageClicked, this, [this] {
+        if (handlers_.onBalloonClick)
+            handlers_.onBalloonClick();
+    });
 }
 
 QtTray::~QtTray() {

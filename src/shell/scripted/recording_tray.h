@@ -38,6 +38,7 @@ public:
     void chooseShow() { run(handlers.onShow); }
     void chooseQuit() { run(handlers.onQuit); }
     void doubleClick() { run(handlers.onDoubleClick); }
+    void clickBalloon() { run(handlers.onBalloonClick); }
 
     std::string icon;
     std::u16string toolTip;

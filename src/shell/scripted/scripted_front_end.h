@@ -67,8 +67,13 @@ public:
 
 class RecordingUrlOpener : public UrlOpener {
 public:
-    void open(const std::u16string& uri) override { opened.push_back(uri); }
+    void open(const std::u16string& uri, Failed failed) override {
+        opened.push_back(uri);
+        if (!failure.empty() && failed)
+            failed(failure);
+    }
     std::vector<std::u16string> opened;
+    std::u16string failure; // set: the browser cannot be started, for this reason
 };
 
 class ScriptedFrontEnd : public FrontEnd, public Application, public WindowHost {

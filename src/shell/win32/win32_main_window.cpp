@@ -542,6 +542,10 @@ void Win32MainWindow::update(const Component& c, Change change) {
     case Change::Picture:
         showPicture(c);
         break;
+    case Change::Selected:
+        SetFocus(w);
+        SendMessageW(w, EM_SETSEL, 0, -1);
+        break;
     case Change::Visible:
         showAsModel(c);
         break;
@@ -655,6 +659,13 @@ bool Win32MainWindow::preTranslate(MSG& msg) {
         // Ctrl+Tab and Ctrl+Shift+Tab step through the pages, as on a Windows page control.
         stepPage(GetKeyState(VK_SHIFT) < 0 ? -1 : 1);
         return true;
+    }
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) {
+        // Enter in an edit acts where the window gives it a meaning (the Client ID signs in).
+        const std::string name = componentOf(msg.hwnd);
+        const Component* c = name.empty() ? nullptr : model_.find(name);
+        if (c && c->kind == Kind::LabeledEdit && form_.raise(name, UiEvent::Enter))
+            return true;
     }
     return IsDialogMessageW(hwnd_, &msg) != FALSE;
 }

@@ -197,6 +197,10 @@ LRESULT Win32Tray::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (handlers_.onDoubleClick)
                 handlers_.onDoubleClick();
             break;
+        case NIN_BALLOONUSERCLICK:
+            if (handlers_.onBalloonClick)
+                handlers_.onBalloonClick();
+            break;
         default:
             break;
         }
