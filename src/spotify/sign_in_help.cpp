@@ -23,8 +23,12 @@ std::u16string fillIn(std::u16string_view text, std::initializer_list<std::u16st
 
 std::u16string signInHelp(const SignInTexts& texts, std::u16string_view redirectUri,
                           std::u16string_view clientFile, bool withField) {
-    std::u16string help = texts.Intro + u"\n\n" + fillIn(texts.Step1, {kSpotifyDashboard}) + u"\n" +
-                          fillIn(texts.Step2, {redirectUri}) + u"\n";
+    // Each web address starts a line of its own, so no narrow window breaks it in two (line
+    // breaking may split one after "/" or ":"), and a user copies it whole.
+    const std::u16string dashboard = u"\n" + std::u16string(kSpotifyDashboard);
+    const std::u16string redirect = u"\n" + std::u16string(redirectUri);
+    std::u16string help = texts.Intro + u"\n\n" + fillIn(texts.Step1, {dashboard}) + u"\n" +
+                          fillIn(texts.Step2, {redirect}) + u"\n";
     if (withField)
         return help + texts.StepField;
     return help + fillIn(texts.Step3, {u"TUNEBEACON_CLIENT_ID", clientFile}) + u"\n" + texts.Step4;

@@ -94,8 +94,9 @@ TEST_F(SignIn, WithoutAClientIdThePageExplainsHowToRegisterInTheChosenLanguage) 
         h->form->raise("cbxLanguages", UiEvent::CloseUp);
         const auto help = m.get("WebBrowser1").caption;
         EXPECT_EQ(help.rfind(opening, 0), 0u) << toUtf8(language) << ": " << toUtf8(help);
+        // Each address starts a line, so no narrow window breaks it.
         for (const std::u16string& part : std::vector<std::u16string>{
-                 u"https://developer.spotify.com/dashboard", u"http://127.0.0.1:9090"})
+                 u"\nhttps://developer.spotify.com/dashboard", u"\nhttp://127.0.0.1:9090\n"})
             EXPECT_NE(help.find(part), std::u16string::npos)
                 << toUtf8(language) << " lacks " << toUtf8(part);
         EXPECT_EQ(help.find(u'%'), std::u16string::npos) << toUtf8(language) << ": unfilled";
