@@ -181,7 +181,7 @@ private:
     // The system browser could not be started for the sign-in with this state.
     void BrowserNotStarted(const std::u16string& state, const std::u16string& why);
     // What the Authenticate page says in place of the browser, in the current language.
-    enum class AuthPageNote { None, SignInHelp, ExternalBrowser };
+    enum class AuthPageNote { None, SignInHelp, ExternalBrowser, BrowserNotPrepared };
     void ShowAuthPageNote();
     // Starts a refresh on a worker when the token is about to run out, or has been refused.
     void RefreshTokenIfDue(bool refused);
@@ -224,6 +224,8 @@ private:
     // A 401 that no renewal can mend: none is possible, or the last one did not help.
     bool SessionCannotBeMended() const;
     void KeepRefreshToken(const std::string& token);
+    // Notes in the settings whether a sign-in is kept, for the next start's choice of browser.
+    void NoteSignInKept(bool kept);
     void ForgetRefreshToken();
     void ForgetRefusedToken(const std::string& token);
     void SecretStoreProblem(const std::u16string& problem);

@@ -188,7 +188,10 @@ void TfrmMain::BeginSignIn() {
     }
     ClearAuthPageNote();
     if (!external) {
-        authPageNote_ = AuthPageNote::ExternalBrowser;
+        const bool notPrepared =
+            platform_.embeddedBrowser && !platform_.embeddedBrowser->preparedAtStart();
+        authPageNote_ =
+            notPrepared ? AuthPageNote::BrowserNotPrepared : AuthPageNote::ExternalBrowser;
         ShowAuthPageNote();
     }
     if (!lateCalls_)
@@ -217,6 +220,9 @@ void TfrmMain::ShowAuthPageNote() {
         return;
     case AuthPageNote::ExternalBrowser:
         model_.setCaption("WebBrowser1", signInTexts_.ExternalBrowser);
+        return;
+    case AuthPageNote::BrowserNotPrepared:
+        model_.setCaption("WebBrowser1", signInTexts_.BrowserNotPrepared);
         return;
     case AuthPageNote::SignInHelp: {
         const int port = platform_.spotify->redirectPort;

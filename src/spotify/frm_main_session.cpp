@@ -4,6 +4,7 @@
 #include "common/app_error.h"
 #include "common/trim.h"
 #include "common/utf.h"
+#include "settings/registry.h"
 #include "shell/frm_main.h"
 #include "shell/tray.h"
 #include "shell/window_host.h"
@@ -12,6 +13,7 @@
 #include "spotify/configuration.h"
 #include "spotify/redirect_listener.h"
 #include "spotify/secret_keeper.h"
+#include "spotify/sign_in_browser_choice.h"
 #include "spotify/sign_in_help.h"
 #include "spotify/token_exchange.h"
 
@@ -212,11 +214,29 @@ void TfrmMain::btnSignOutClick() {
 void TfrmMain::KeepRefreshToken(const std::string& token) {
     if (!secrets_ || token.empty() || clientId_.empty())
         return;
-    secrets_->save(toUtf8(clientId_), token,
-                   [this](std::u16string problem) { SecretStoreProblem(problem); });
+    secrets_->save(toUtf8(clientId_), token, [this](std::u16string problem) {
+        SecretStoreProblem(problem);
+        if (problem.empty())
+            NoteSignInKept(true);
+    });
+}
+
+void TfrmMain::NoteSignInKept(bool kept) {
+    if (!cfgManager)
+        return;
+    // Only a hint for the next start's preparations: a failure to write it changes nothing now.
+    try {
+        OpenedKey settings(*cfgManager, kSettingsKey);
+        if (kept)
+            cfgManager->WriteInteger(kSignInKept, 1);
+        else if (cfgManager->ValueExists(kSignInKept))
+            cfgManager->DeleteValue(kSignInKept);
+    } catch (const std::exception&) {
+    }
 }
 
 void TfrmMain::ForgetRefreshToken() {
+    NoteSignInKept(false);
     if (!secrets_ || clientId_.empty())
         return;
     secrets_->erase(toUtf8(clientId_),
@@ -224,6 +244,7 @@ void TfrmMain::ForgetRefreshToken() {
 }
 
 void TfrmMain::ForgetRefusedToken(const std::string& token) {
+    NoteSignInKept(false);
     if (!secrets_ || clientId_.empty() || token.empty())
         return;
     secrets_->eraseIfStored(toUtf8(clientId_), token,

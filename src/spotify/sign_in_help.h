@@ -22,6 +22,9 @@ struct SignInTexts {
     std::u16string Step4 = u"4. Start Tunebeacon again.";
     std::u16string ExternalBrowser = u"This system has no browser that can be shown here, so the "
                                      u"Spotify sign-in page opened in your web browser.";
+    std::u16string BrowserNotPrepared =
+        u"The Spotify sign-in page opened in your web browser this time: the browser inside this "
+        u"window is made ready only at starts that look as if they need it.";
     // The page's own step 3 while it has the Client ID field, in place of steps 3 and 4.
     std::u16string StepField = u"3. Paste its Client ID into the field below and choose Sign in.";
     std::u16string ClientIdLabel = u"Client ID";
@@ -78,6 +81,7 @@ template <typename Texts, typename Visit> void forEachSignInText(Texts& texts, V
     visit(u"Step3", texts.Step3);
     visit(u"Step4", texts.Step4);
     visit(u"ExternalBrowser", texts.ExternalBrowser);
+    visit(u"BrowserNotPrepared", texts.BrowserNotPrepared);
     visit(u"StepField", texts.StepField);
     visit(u"ClientIdLabel", texts.ClientIdLabel);
     visit(u"SignInButton", texts.SignInButton);

@@ -40,4 +40,24 @@ grep -qx 'client_id=0123456789abcdef0123456789abcdef' "$client_file" ||
   fail "the Client ID was not stored"
 [ "$(stat -c %a "$client_file")" = 600 ] || fail "client.ini is not private: $(stat -c %a "$client_file")"
 stop_program
+
+# The window's browser chosen and no Client ID at start: the start prepares the engine (the page
+# may be shown), so the typed ID signs in inside the window, not in the system browser. The
+# accounts service is a port where nothing listens, so nothing leaves the machine.
+if [ -e "$(dirname "$program")/plugins/tunebeacon-webengine.so" ]; then
+  rm -f "$client_file" "$work/browser.calls"
+  printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+    '[HKEY_CURRENT_USER\Software\Tunebeacon]' '"ExternalAuth"=dword:000003e8' \
+    '"StartMinimized"=dword:00000000' '"Language"="en-US"' '"Source"=dword:00000000' >"$settings"
+  export TUNEBEACON_WEB_TRACE=1 TUNEBEACON_ACCOUNTS_URL=https://127.0.0.1:9
+  export QTWEBENGINE_CHROMIUM_FLAGS=--proxy-server=http://127.0.0.1:1
+  start_program 2
+  field
+  xdotool type --delay 20 '0123456789abcdef0123456789abcdef'
+  xdotool key Return
+  wait_for "the sign-in page in the window's browser" \
+    grep -q 'embedded browser: started' "$work/app2.log"
+  [ ! -e "$work/browser.calls" ] || fail "the system browser was asked: $(cat "$work/browser.calls")"
+  stop_program
+fi
 echo "client id field: a wrong value starts nothing, the right one is stored and signs in"

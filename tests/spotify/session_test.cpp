@@ -1,7 +1,10 @@
 // Signing in once: the Client ID typed into the page, the session kept in the secret store
 // across starts, signing out, and the end of a session that can no longer be renewed.
 #include "settings/temp_config.h"
+#include "settings/registry.h"
+#include "settings/registry_memory.h"
 #include "spotify/client_registration.h"
+#include "spotify/sign_in_browser_choice.h"
 #include "spotify/sign_in_fixture.h"
 #include "support/form_access.h"
 
@@ -31,6 +34,11 @@ protected:
         settle();
     }
     std::size_t sent() const { return h->frontEnd.broadcaster.sent.size(); }
+    bool signInKeptNoted() {
+        MemoryRegistry reg(h->frontEnd.settings);
+        reg.OpenKey(kSettingsKey, false);
+        return reg.ValueExists(kSignInKept) && reg.ReadInteger(kSignInKept) == 1;
+    }
 };
 
 TEST_F(Session, TheClientIdTypedIntoThePageIsCheckedStoredPrivatelyAndSignsInAtOnce) {
@@ -125,6 +133,7 @@ TEST_F(Session, ASignInIsKeptAndTheNextStartPollsWithoutABrowser) {
     start();
     signInWithTheBrowser();
     EXPECT_EQ(store->stored(kClientId), "RT1");
+    EXPECT_TRUE(signInKeptNoted()) << "the next start prepares no browser for it";
 
     // The next start: the stored refresh token, renewed; no listener and no browser.
     refreshAnswer = R"({"access_token":"AT2","token_type":"Bearer","expires_in":3600,)"
@@ -249,6 +258,7 @@ TEST_F(Session, SigningOutForgetsTheSessionStopsThePollAndClearsTheLineOnce) {
     settle();
     TfrmMainAccess::flushLine(*h->form); // the poll's message went out just before
     EXPECT_EQ(sent(), before + 1);
+    EXPECT_FALSE(signInKeptNoted());
     EXPECT_EQ(m().get("lblUsername").caption, u"Not Authenticated");
     EXPECT_EQ(m().get("imgPicture").bitmap, nullptr) << "the placeholder again";
     EXPECT_EQ(store->stored(kClientId), std::nullopt);

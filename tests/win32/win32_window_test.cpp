@@ -451,7 +451,12 @@ private:
         SCOPED_TRACE("pages and the debug log");
         HWND tabs = control("PageControl1");
         EXPECT_TRUE(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0) == 5);
-        EXPECT_TRUE(SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 3); // About at start
+        // Where the user must act at start.
+        EXPECT_TRUE(SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 0);
+        EXPECT_TRUE(IsWindowVisible(control("tabAuth")) && !IsWindowVisible(control("tabAbout")));
+        model_.setActivePage(3);
+        pump(&window_);
+        EXPECT_TRUE(SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 3);
         EXPECT_TRUE(IsWindowVisible(control("tabAbout")) && !IsWindowVisible(control("tabAuth")));
         // No tab is hidden behind the control's scroll arrows.
         HWND arrows = FindWindowExW(tabs, nullptr, UPDOWN_CLASSW, nullptr);
@@ -779,6 +784,9 @@ TEST(Win32Window, BuiltAndDrivenThroughItsControlsAndMessages) {
         tb::MemoryRegistry registry(hive);
         registry.OpenKey(tb::kSettingsKey, true);
         registry.WriteInteger(u"StartMinimized", 0); // the window stays on the screen
+        // The Web API only, and no Client ID: the user must act, so the window opens on the
+        // Authenticate page, decided before it is shown.
+        registry.WriteInteger(u"Source", 0);
         registry.CloseKey();
     }
     tb::Win32FrontEnd frontEnd(false);

@@ -1,10 +1,9 @@
 #include "shell/qt/qt_embedded_browser.h"
 
-#include "settings/registry.h"
 #include "shell/platform_services.h"
 #include "shell/qt/web_panel.h"
 #include "spotify/browser_environment.h"
-#include "spotify/client_registration.h"
+#include "spotify/sign_in_browser_choice.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -105,31 +104,13 @@ private:
     std::function<void()> hidden_;
 };
 
-// Whether this run will show the sign-in page inside the window, read from the settings and
-// the client registration as the creation sequence will read them: a program that signs in
-// with the system browser, or not at all, does not pay for what the engine needs at start.
-bool embeddedBrowserWanted() {
-    if (loadClientRegistration().clientId.empty())
-        return false;
-    try {
-        const auto registry = makePlatformRegistry([](const std::u16string&) {});
-        if (!registry->OpenKey(kSettingsKey, false))
-            return true; // first start: the settings will choose the window's browser
-        constexpr char16_t kExternalAuth[] = u"ExternalAuth";
-        const bool external =
-            registry->ValueExists(kExternalAuth) && registry->ReadInteger(kExternalAuth) == 1;
-        registry->CloseKey();
-        return !external;
-    } catch (const std::exception&) {
-        return false; // the settings will fail too, and leave the design's external browser
-    }
-}
-
 } // namespace
 
 void prepareEmbeddedBrowserEngine() {
     const std::string panel = programDirectory() + "/plugins/" + kWebPanelFile;
-    if (access(panel.c_str(), R_OK) != 0 || !embeddedBrowserWanted())
+    // A start that signs in with the system browser, with a kept sign-in or not at all does
+    // not pay for what the engine needs.
+    if (access(panel.c_str(), R_OK) != 0 || !signInPageMayShowInWindowAtStart())
         return;
     // The engine draws through contexts shared with the application's, which only a setting
     // made before the application object can give.
@@ -141,6 +122,12 @@ void prepareEmbeddedBrowserEngine() {
 
 QtEmbeddedBrowser::QtEmbeddedBrowser() = default;
 QtEmbeddedBrowser::~QtEmbeddedBrowser() = default;
+
+bool QtEmbeddedBrowser::preparedAtStart() const {
+    return QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts) ||
+           !QFileInfo::exists(QCoreApplication::applicationDirPath() +
+                              QStringLiteral("/plugins/") + QLatin1String(kWebPanelFile));
+}
 
 void QtEmbeddedBrowser::setHost(QWidget* host) {
     host_ = host;
@@ -171,8 +158,8 @@ bool QtEmbeddedBrowser::startEngine() {
     // Without contexts shared from the start the engine's view crashes as it draws.
     if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
         if (tracing())
-            say(QStringLiteral("not prepared at start, where the settings chose the system "
-                               "browser"));
+            say(QStringLiteral("not prepared at start, which did not look as if it would show "
+                               "the sign-in page"));
         return false;
     }
     if (!engineStarts(dir + QLatin1String(kWebEngineCheckFile))) {

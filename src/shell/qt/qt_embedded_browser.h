@@ -30,6 +30,7 @@ public:
     // The widget of WebBrowser1, which the view fills.
     void setHost(QWidget* host);
     bool navigate(const std::u16string& uri) override;
+    bool preparedAtStart() const override;
 
 private:
     bool startEngine();

@@ -162,8 +162,11 @@ void QtFrontEnd::watchSessionEnd() {
 void QtFrontEnd::show() {
     window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
-    window_->raise();
-    window_->activateWindow();
+    // Without a display nothing can come to the front, and Qt would say so on standard error.
+    if (!headless_) {
+        window_->raise();
+        window_->activateWindow();
+    }
     closing_.windowShown();
 }
 
