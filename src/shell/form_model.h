@@ -57,6 +57,9 @@ struct Component {
     bool visible = true;
     // A label's caption breaks into lines at its width instead of running past it.
     bool wordWrap = false;
+    // A label's caption wider than its box is drawn in a smaller size of its font, down to
+    // 8 points, so a longer text or translation shows whole.
+    bool shrinkToFit = false;
     std::string resource;                 // built-in picture of an image box
     std::shared_ptr<const Bitmap> bitmap; // picture that replaced the built-in one
 };

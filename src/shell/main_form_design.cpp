@@ -84,6 +84,7 @@ std::vector<Component> mainFormDesign() {
         make("lblUsername", Kind::Label, "tabProfile", 120, 3, 175, 23, u"Not Authenticated");
     user.fontPoints = 14;
     user.fontBold = true;
+    user.shrinkToFit = true; // a long display name, or "Spotify on this computer"
     v.push_back(user);
     v.push_back(make("GroupBox1", Kind::GroupBox, "tabProfile", 114, 32, 177, 76, u"Now Playing"));
     v.push_back(make("lblSong", Kind::Label, "GroupBox1", 6, 24, 0, 0, u"No Song"));

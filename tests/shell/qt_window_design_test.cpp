@@ -55,6 +55,21 @@ TEST_F(QtWindowDesign, BoldHeadingsUseATrueBoldFaceAndFitTheirBoxes) {
     }
 }
 
+// The Profile page's heading takes a display name or "Spotify on this computer" in any of the
+// languages: one too wide for its box is drawn smaller, never cut.
+TEST_F(QtWindowDesign, TheProfileHeadingShrinksToShowALongTextWhole) {
+    QLabel* label = windowChild<QLabel>("lblUsername");
+    ASSERT_NE(label, nullptr);
+    const int designSize = label->font().pixelSize();
+    for (const std::u16string text :
+         {u"Spotify on this computer", u"Spotify auf diesem Computer", u"Not Authenticated"}) {
+        form_->model().setCaption("lblUsername", text);
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
+            << label->text().toStdString();
+    }
+    EXPECT_EQ(label->font().pixelSize(), designSize) << "a text that fits keeps the design's size";
+}
+
 TEST_F(QtWindowDesign, GroupTitleSitsOnTheFrameLine) {
     auto* group = windowChild<QGroupBox>("GroupBox1");
     ASSERT_NE(group, nullptr);

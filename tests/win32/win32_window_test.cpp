@@ -437,6 +437,22 @@ private:
             EXPECT_TRUE(ok) << p.name << " at " << r.left << "," << r.top << " " << r.right - r.left
                             << "x" << r.bottom - r.top;
         }
+        // The Profile page's heading shows a long text whole, in a smaller size of its font.
+        for (const std::u16string text : {u"Spotify auf diesem Computer", u"Not Authenticated"}) {
+            model_.setCaption("lblUsername", text);
+            pump(&window_);
+            HWND heading = control("lblUsername");
+            HDC dc = GetDC(heading);
+            HGDIOBJ old = SelectObject(
+                dc, reinterpret_cast<HGDIOBJ>(SendMessageW(heading, WM_GETFONT, 0, 0)));
+            SIZE size{};
+            GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.c_str()),
+                                  static_cast<int>(text.size()), &size);
+            SelectObject(dc, old);
+            ReleaseDC(heading, dc);
+            const RECT box = placeOf(heading);
+            EXPECT_TRUE(size.cx <= box.right - box.left);
+        }
         // The debug page: a panel across the top, the log filling the rest.
         RECT page;
         GetClientRect(control("tabDebug"), &page);

@@ -55,6 +55,19 @@ QFont designFont(int points, bool bold) {
     return font;
 }
 
+// The design's font of a label, a smaller size of it where the caption would not fit its box.
+QFont fittedFont(const Component& c) {
+    QFont font = designFont(c.fontPoints, c.fontBold);
+    if (!c.shrinkToFit || c.width <= 0)
+        return font;
+    for (int points = c.fontPoints; points > 8; --points) {
+        font = designFont(points, c.fontBold);
+        if (QFontMetrics(font).horizontalAdvance(qs(c.caption)) <= c.width)
+            return font;
+    }
+    return designFont(8, c.fontBold);
+}
+
 // A group box drawn as Windows draws one: the frame's top line runs through the middle of the
 // title, which covers it. Fusion puts the title above the frame instead, and the contents
 // are placed from the box's top as the design lays them out.
@@ -370,7 +383,7 @@ QWidget* QtMainWindow::create(const Component& c, QWidget* parent) {
     case Kind::Label: {
         auto* label = plainLabel(qs(c.caption), parent);
         if (c.fontPoints != 8 || c.fontBold)
-            label->setFont(designFont(c.fontPoints, c.fontBold));
+            label->setFont(fittedFont(c));
         if (c.wordWrap) {
             // Its lines run down from the top of the box the design gives it.
             label->setWordWrap(true);
@@ -491,9 +504,11 @@ void QtMainWindow::update(const Component& c, Change change) {
             static_cast<QToolButton*>(labelsOf_[c.name])->setText(qs(c.caption));
         else if (c.kind == Kind::LabeledEdit)
             static_cast<QLabel*>(labelsOf_[c.name])->setText(qs(c.caption));
-        else if (auto* label = qobject_cast<QLabel*>(w))
+        else if (auto* label = qobject_cast<QLabel*>(w)) {
             label->setText(qs(c.caption));
-        else if (auto* group = qobject_cast<QGroupBox*>(w))
+            if (c.shrinkToFit)
+                label->setFont(fittedFont(c));
+        } else if (auto* group = qobject_cast<QGroupBox*>(w))
             group->setTitle(qs(c.caption));
         else if (auto* box = dynamic_cast<BrowserBox*>(w))
             box->setCaption(qs(c.caption));

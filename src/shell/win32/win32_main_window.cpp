@@ -159,7 +159,7 @@ void Win32MainWindow::changeDpi(int dpi, const RECT& suggested) {
     fonts_.clear();
     for (const auto& [name, control] : controls_) {
         const Component& c = model_.get(name);
-        const auto newFont = reinterpret_cast<WPARAM>(font(c.fontPoints, c.fontBold));
+        const auto newFont = reinterpret_cast<WPARAM>(fittedFont(c));
         for (HWND w : {control.hwnd, control.label})
             if (w)
                 SendMessageW(w, WM_SETFONT, newFont, FALSE);
@@ -223,6 +223,26 @@ HFONT Win32MainWindow::font(int points, bool bold) {
     return f;
 }
 
+HFONT Win32MainWindow::fittedFont(const Component& c) {
+    if (!c.shrinkToFit || c.width <= 0)
+        return font(c.fontPoints, c.fontBold);
+    HDC dc = GetDC(hwnd_);
+    HFONT chosen = font(8, c.fontBold);
+    for (int points = c.fontPoints; points > 8; --points) {
+        HFONT f = font(points, c.fontBold);
+        HGDIOBJ old = SelectObject(dc, f);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, wide(c.caption), static_cast<int>(c.caption.size()), &size);
+        SelectObject(dc, old);
+        if (size.cx <= scaled(c.width, dpi_)) {
+            chosen = f;
+            break;
+        }
+    }
+    ReleaseDC(hwnd_, dc);
+    return chosen;
+}
+
 HWND Win32MainWindow::makeControl(DWORD exStyle, const wchar_t* cls, const std::u16string& text,
                                   DWORD style, HWND parent, int id, HFONT font) {
     HWND w = CreateWindowExW(exStyle, cls, wide(text), WS_CHILD | style, 0, 0, 0, 0, parent,
@@ -244,7 +264,7 @@ void Win32MainWindow::createControl(const Component& c) {
     if (!parent)
         return;
     const int id = kFirstControlId + static_cast<int>(controls_.size());
-    HFONT f = font(c.fontPoints, c.fontBold);
+    HFONT f = fittedFont(c);
     // What the model hides is made hidden; pages show as the tab control's selection says.
     const DWORD hidden = model_.shown(c.name) ? 0 : WS_VISIBLE;
     auto make = [&](DWORD exStyle, const wchar_t* cls, const std::u16string& text, DWORD style) {
@@ -503,6 +523,8 @@ void Win32MainWindow::update(const Component& c, Change change) {
         } else if (c.kind == Kind::WebBrowser) {
             SetWindowTextW(w, wide(withCrLf(c.caption)));
         } else {
+            if (c.shrinkToFit)
+                SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(fittedFont(c)), FALSE);
             SetWindowTextW(w, wide(c.caption));
             InvalidateRect(w, nullptr, TRUE);
         }

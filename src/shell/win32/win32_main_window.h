@@ -85,6 +85,8 @@ private:
     std::string componentOf(HWND window) const;
     std::string nameOfId(int id) const;
     HFONT font(int points, bool bold);
+    // The component's font, a smaller size of it where a label's caption would not fit its box.
+    HFONT fittedFont(const Component& c);
     // The window's outer size at that DPI: the design's client area and the frame around it.
     SIZE frameSize(int dpi) const;
     // Fonts, places and icons for the new DPI, in the rectangle the system proposes.
