@@ -179,12 +179,12 @@ std::vector<Component> mainFormDesign() {
     v.back().caption = u"If you came here by accident, don't touch anything :)";
     v.push_back(make("btnStartTimer", Kind::Button, "Panel1", 0, 8, 113, 25, u"Start UpdateTimer"));
     v.push_back(
-        make("btnStopTimer", Kind::Button, "Panel1", 119, 8, 106, 25, u"Stop Update Timer"));
+        make("btnStopTimer", Kind::Button, "Panel1", 119, 8, 124, 25, u"Stop Update Timer"));
     v.push_back(
-        make("btnClearNP", Kind::Button, "Panel1", 0, 39, 129, 25, u"Clear WLM Now Playing"));
+        make("btnClearNP", Kind::Button, "Panel1", 0, 39, 136, 25, u"Clear WLM Now Playing"));
     v.push_back(
-        make("btnCustomNP", Kind::Button, "Panel1", 134, 39, 106, 25, u"Custom Now Playing"));
-    v.push_back(make("Button1", Kind::Button, "Panel1", 239, 39, 41, 25, u"Ex"));
+        make("btnCustomNP", Kind::Button, "Panel1", 140, 39, 118, 25, u"Custom Now Playing"));
+    v.push_back(make("Button1", Kind::Button, "Panel1", 262, 39, 34, 25, u"Ex"));
     v.push_back(
         make("btnDumpLanguage", Kind::Button, "Panel1", 0, 69, 128, 25, u"Dump Language File"));
     auto log = aligned("memDebug", Kind::Memo, "tabDebug", Align::Client);

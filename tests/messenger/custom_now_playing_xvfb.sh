@@ -26,8 +26,8 @@ start_program 1
 xdotool key --delay 100 ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab # Authenticate -> DEBUG
 sleep 0.3
 
-# Custom Now Playing sits at 134,39 of the button panel, below the 22-pixel row of tabs.
-xdotool mousemove --window "$window" 187 73 click 1
+# Custom Now Playing sits at 140,39 of the button panel, below the 22-pixel row of tabs.
+xdotool mousemove --window "$window" 199 73 click 1
 wait_for "the prompt" focused_dialog
 xdotool type --delay 50 'A,B;;T'
 xdotool key Return

@@ -418,10 +418,10 @@ private:
             {"lblTranslation", 135, 96, 0, 0},
             {"memAbout", 3, 135, 285, 187},
             {"btnStartTimer", 0, 8, 113, 25},
-            {"btnStopTimer", 119, 8, 106, 25},
-            {"btnClearNP", 0, 39, 129, 25},
-            {"btnCustomNP", 134, 39, 106, 25},
-            {"Button1", 239, 39, 41, 25},
+            {"btnStopTimer", 119, 8, 124, 25},
+            {"btnClearNP", 0, 39, 136, 25},
+            {"btnCustomNP", 140, 39, 118, 25},
+            {"Button1", 262, 39, 34, 25},
             {"btnDumpLanguage", 0, 69, 128, 25},
         };
         for (const auto& p : places) {
@@ -452,6 +452,22 @@ private:
             ReleaseDC(heading, dc);
             const RECT box = placeOf(heading);
             EXPECT_TRUE(size.cx <= box.right - box.left);
+        }
+        // The DEBUG page's buttons show their captions whole, with room around them.
+        for (const char* name : {"btnStartTimer", "btnStopTimer", "btnClearNP", "btnCustomNP",
+                                 "Button1", "btnDumpLanguage"}) {
+            HWND button = control(name);
+            const std::u16string text = windowText(button);
+            HDC dc = GetDC(button);
+            HGDIOBJ old = SelectObject(
+                dc, reinterpret_cast<HGDIOBJ>(SendMessageW(button, WM_GETFONT, 0, 0)));
+            SIZE size{};
+            GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.c_str()),
+                                  static_cast<int>(text.size()), &size);
+            SelectObject(dc, old);
+            ReleaseDC(button, dc);
+            const RECT box = placeOf(button);
+            EXPECT_TRUE(size.cx + s(10) <= box.right - box.left) << name;
         }
         // The debug page: a panel across the top, the log filling the rest.
         RECT page;
