@@ -453,14 +453,57 @@ private:
             const RECT box = placeOf(heading);
             EXPECT_TRUE(size.cx <= box.right - box.left);
         }
+        // The song and the artists take the room their texts need, and show all of it: a
+        // static control paints a new text at once, at its old size.
+        const int pageBefore = model_.activePage();
+        model_.setActivePage(1);
+        for (const char* name : {"lblSong", "lblArtists"}) {
+            model_.setCaption(name, u"No Song");
+            pump(&window_);
+            const int shortWidth = placeOf(control(name)).right - placeOf(control(name)).left;
+            const std::u16string text = u"The Tidewater Choir - Paper Boats";
+            model_.setCaption(name, text);
+            pump(&window_);
+            Sleep(100);
+            pump(&window_);
+            HWND label = control(name);
+            {
+                HDC screen = GetDC(label);
+                RECT inside{};
+                GetClientRect(label, &inside);
+                int ink = 0;
+                for (int x = shortWidth + 2; x < inside.right; ++x)
+                    for (int y = 0; y < inside.bottom; ++y) {
+                        const COLORREF pixel = GetPixel(screen, x, y);
+                        if (pixel != CLR_INVALID &&
+                            GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel) < 3 * 128)
+                            ++ink;
+                    }
+                ReleaseDC(label, screen);
+                EXPECT_TRUE(ink > 0) << name << ": nothing drawn past the old width";
+            }
+            HDC dc = GetDC(label);
+            HGDIOBJ old =
+                SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+            SIZE size{};
+            GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.c_str()),
+                                  static_cast<int>(text.size()), &size);
+            SelectObject(dc, old);
+            ReleaseDC(label, dc);
+            const RECT box = placeOf(label);
+            EXPECT_TRUE(size.cx <= box.right - box.left)
+                << name << ": " << size.cx << " in " << box.right - box.left;
+        }
+        model_.setActivePage(pageBefore);
+        pump(&window_);
         // The DEBUG page's buttons show their captions whole, with room around them.
         for (const char* name : {"btnStartTimer", "btnStopTimer", "btnClearNP", "btnCustomNP",
                                  "Button1", "btnDumpLanguage"}) {
             HWND button = control(name);
             const std::u16string text = windowText(button);
             HDC dc = GetDC(button);
-            HGDIOBJ old = SelectObject(
-                dc, reinterpret_cast<HGDIOBJ>(SendMessageW(button, WM_GETFONT, 0, 0)));
+            HGDIOBJ old =
+                SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(button, WM_GETFONT, 0, 0)));
             SIZE size{};
             GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.c_str()),
                                   static_cast<int>(text.size()), &size);

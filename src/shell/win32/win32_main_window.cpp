@@ -404,10 +404,13 @@ void Win32MainWindow::place(const Component& c, const Control& control, const Pl
     // A drop-down list's window is its field with the list below it.
     if (c.kind == Kind::ComboBox)
         r.height += scaled(kDropDownHeight, dpi_);
-    MoveWindow(control.hwnd, r.left, r.top, r.width, r.height, FALSE);
+    // A static control paints its new text at once, at the size it has then: moved without
+    // a repaint, a label that grew would keep showing the text cut at its old width, and one
+    // that shrank would leave its old text on the page.
+    MoveWindow(control.hwnd, r.left, r.top, r.width, r.height, TRUE);
     if (control.label && p.label)
         MoveWindow(control.label, p.label->left, p.label->top, p.label->width, p.label->height,
-                   FALSE);
+                   TRUE);
 }
 
 void Win32MainWindow::showPictures() {
