@@ -177,9 +177,9 @@ std::vector<Component> mainFormDesign() {
     v.push_back(aligned("Panel1", Kind::Panel, "tabDebug", Align::Top, 113));
     v.push_back(aligned("Label5", Kind::Label, "Panel1", Align::Bottom));
     v.back().caption = u"If you came here by accident, don't touch anything :)";
-    v.push_back(make("btnStartTimer", Kind::Button, "Panel1", 0, 8, 113, 25, u"Start UpdateTimer"));
+    v.push_back(make("btnStartTimer", Kind::Button, "Panel1", 0, 8, 122, 25, u"Start UpdateTimer"));
     v.push_back(
-        make("btnStopTimer", Kind::Button, "Panel1", 119, 8, 124, 25, u"Stop Update Timer"));
+        make("btnStopTimer", Kind::Button, "Panel1", 126, 8, 124, 25, u"Stop Update Timer"));
     v.push_back(
         make("btnClearNP", Kind::Button, "Panel1", 0, 39, 136, 25, u"Clear WLM Now Playing"));
     v.push_back(

@@ -53,7 +53,7 @@ TEST(FormLayout, EveryControlAtItsDesignPlaceScaledToTheScreen) {
         {"imgPicture", 96, "tabProfile", {3, 3, 105, 105}},
         {"imgPicture", 144, "tabProfile", {5, 5, 158, 158}},
         {"memAbout", 144, "tabAbout", {5, 203, 428, 281}},
-        {"btnStartTimer", 144, "Panel1", {0, 12, 170, 38}},
+        {"btnStartTimer", 144, "Panel1", {0, 12, 183, 38}},
         // A group box frames its labels; they go on its page, moved by the box's place.
         {"lblSong", 96, "tabProfile", {120, 56, 42, 13}},
         {"lblArtists", 144, "tabProfile", {180, 113, 54, 13}},

@@ -1,5 +1,6 @@
 // The Win32 front end in one process under Wine: the window is built and driven through its
 // real controls and messages, with the settings in memory and no redirect listener.
+#include "common/utf.h"
 #include "settings/registry.h"
 #include "settings/registry_memory.h"
 #include "shell/frm_main.h"
@@ -176,6 +177,7 @@ public:
         customNowPlaying();
         pictures();
         languageList();
+        labelsFitInEveryLanguage();
         closing();
         sessionEnd();
         quit();
@@ -417,8 +419,8 @@ private:
             {"Label4", 136, 64, 0, 0},
             {"lblTranslation", 135, 96, 0, 0},
             {"memAbout", 3, 135, 285, 187},
-            {"btnStartTimer", 0, 8, 113, 25},
-            {"btnStopTimer", 119, 8, 124, 25},
+            {"btnStartTimer", 0, 8, 122, 25},
+            {"btnStopTimer", 126, 8, 124, 25},
             {"btnClearNP", 0, 39, 136, 25},
             {"btnCustomNP", 140, 39, 118, 25},
             {"Button1", 262, 39, 34, 25},
@@ -791,6 +793,73 @@ private:
         SendMessageW(control("PageControl1"), TCM_GETITEMW, 2, reinterpret_cast<LPARAM>(&item));
         EXPECT_TRUE(std::wstring(caption) == L"Optionen");
         EXPECT_TRUE(windowText(control("chkStartMinimized")) != u"Start Minimized");
+    }
+
+    // Every text the window draws fits its box, in each shipped language: a label's line its
+    // width (a word-wrapped one, its lines its height), a check box's text beside its box, a
+    // button's caption with room around it, each entry of a drop-down list its field.
+    void labelsFitInEveryLanguage() {
+        SCOPED_TRACE("every text fits its box in every language");
+        const std::vector<std::u16string> languages = model_.get("cbxLanguages").items;
+        for (std::size_t i = 0; i < languages.size(); ++i) {
+            model_.setItemIndex("cbxLanguages", static_cast<int>(i));
+            form_.raise("cbxLanguages", tb::UiEvent::CloseUp);
+            // What shows only at times is measured too; a hidden control is given no room.
+            for (const char* shown : {"pnlSignIn", "edtClientId", "btnSignIn", "btnSignOut",
+                                      "pnlLocalPlayer", "btnUseLocalPlayer"})
+                model_.setVisible(shown, true);
+            pump(&window_);
+            for (const auto& c : model_.components()) {
+                HWND w = control(c.name.c_str());
+                if (!w || !model_.shown(c.name))
+                    continue;
+                const std::string where = tb::toUtf8(languages[i]) + " " + c.name;
+                HDC dc = GetDC(w);
+                HGDIOBJ old =
+                    SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0)));
+                const auto extent = [&](const std::u16string& text) {
+                    SIZE size{};
+                    GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.c_str()),
+                                          static_cast<int>(text.size()), &size);
+                    return static_cast<int>(size.cx);
+                };
+                RECT box{};
+                GetClientRect(w, &box);
+                switch (c.kind) {
+                case tb::Kind::Label:
+                    if (c.wordWrap) {
+                        RECT need{0, 0, box.right, 0};
+                        const std::u16string text = windowText(w);
+                        DrawTextW(dc, reinterpret_cast<const wchar_t*>(text.c_str()),
+                                  static_cast<int>(text.size()), &need,
+                                  DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+                        EXPECT_TRUE(need.bottom <= box.bottom) << where;
+                    } else {
+                        EXPECT_TRUE(extent(windowText(w)) <= box.right) << where;
+                    }
+                    break;
+                case tb::Kind::CheckBox:
+                    EXPECT_TRUE(extent(windowText(w)) + s(18) <= box.right) << where;
+                    break;
+                case tb::Kind::Button:
+                    EXPECT_TRUE(extent(windowText(w)) + s(10) <= box.right) << where;
+                    break;
+                case tb::Kind::ComboBox:
+                    for (const auto& item : c.items)
+                        EXPECT_TRUE(extent(item) + s(20) <= box.right)
+                            << where << " " << tb::toUtf8(item);
+                    break;
+                default:
+                    break;
+                }
+                SelectObject(dc, old);
+                ReleaseDC(w, dc);
+            }
+        }
+        const auto english = std::find(languages.begin(), languages.end(), u"en-US");
+        model_.setItemIndex("cbxLanguages", static_cast<int>(english - languages.begin()));
+        form_.raise("cbxLanguages", tb::UiEvent::CloseUp);
+        pump(&window_);
     }
 
     void closing() {
