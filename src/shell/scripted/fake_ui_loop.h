@@ -5,6 +5,7 @@
 #include "common/ui_thread.h"
 #include "shell/hand_over_gate.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -31,7 +32,8 @@ public:
                   std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Moves the fake clock on, firing due timers in time order with pending tasks in between.
     void advance(std::uint32_t ms);
-    std::uint64_t now() const { return now_; }
+    // Any thread: a test's stand-in for a service may read the clock on a request's worker.
+    std::uint64_t now() const { return now_.load(); }
     // From now on hand-overs are refused and waiting workers are released.
     void shutdown();
 
@@ -46,7 +48,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<std::function<void()>> tasks_;
-    std::uint64_t now_ = 0;
+    std::atomic<std::uint64_t> now_{0};
     std::vector<FakeTimer*> timers_;
 };
 
