@@ -444,16 +444,7 @@ private:
             model_.setCaption("lblUsername", text);
             pump(&window_);
             HWND heading = control("lblUsername");
-            HDC dc = GetDC(heading);
-            HGDIOBJ old = SelectObject(
-                dc, reinterpret_cast<HGDIOBJ>(SendMessageW(heading, WM_GETFONT, 0, 0)));
-            SIZE size{};
-            GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.c_str()),
-                                  static_cast<int>(text.size()), &size);
-            SelectObject(dc, old);
-            ReleaseDC(heading, dc);
-            const RECT box = placeOf(heading);
-            EXPECT_TRUE(size.cx <= box.right - box.left);
+            EXPECT_TRUE(textExtent(heading, text, DT_NOPREFIX).cx <= clientSize(heading).cx);
         }
         // The song and the artists take the room their texts need, and show all of it: a
         // static control paints a new text at once, at its old size.
@@ -484,17 +475,8 @@ private:
                 ReleaseDC(label, screen);
                 EXPECT_TRUE(ink > 0) << name << ": nothing drawn past the old width";
             }
-            HDC dc = GetDC(label);
-            HGDIOBJ old =
-                SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
-            SIZE size{};
-            GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.c_str()),
-                                  static_cast<int>(text.size()), &size);
-            SelectObject(dc, old);
-            ReleaseDC(label, dc);
-            const RECT box = placeOf(label);
-            EXPECT_TRUE(size.cx <= box.right - box.left)
-                << name << ": " << size.cx << " in " << box.right - box.left;
+            const int need = textExtent(label, text, DT_NOPREFIX).cx;
+            EXPECT_TRUE(need <= clientSize(label).cx) << name;
         }
         model_.setActivePage(pageBefore);
         pump(&window_);
@@ -502,17 +484,8 @@ private:
         for (const char* name : {"btnStartTimer", "btnStopTimer", "btnClearNP", "btnCustomNP",
                                  "Button1", "btnDumpLanguage"}) {
             HWND button = control(name);
-            const std::u16string text = windowText(button);
-            HDC dc = GetDC(button);
-            HGDIOBJ old =
-                SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(button, WM_GETFONT, 0, 0)));
-            SIZE size{};
-            GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.c_str()),
-                                  static_cast<int>(text.size()), &size);
-            SelectObject(dc, old);
-            ReleaseDC(button, dc);
-            const RECT box = placeOf(button);
-            EXPECT_TRUE(size.cx + s(10) <= box.right - box.left) << name;
+            const int need = textExtent(button, windowText(button), DT_NOPREFIX).cx;
+            EXPECT_TRUE(need + s(10) <= clientSize(button).cx) << name;
         }
         // The debug page: a panel across the top, the log filling the rest.
         RECT page;
@@ -587,18 +560,9 @@ private:
                     button.right - button.left == s(100));
         {
             // A Client ID of the widest hexadecimal digits shows whole, at this DPI too.
-            HDC dc = GetDC(field);
-            HGDIOBJ old =
-                SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(field, WM_GETFONT, 0, 0)));
-            const std::wstring digits(32, L'd');
-            SIZE text{};
-            GetTextExtentPoint32W(dc, digits.c_str(), static_cast<int>(digits.size()), &text);
-            SelectObject(dc, old);
-            ReleaseDC(field, dc);
-            RECT inside{};
-            GetClientRect(field, &inside);
+            const int need = textExtent(field, std::u16string(32, u'd'), DT_NOPREFIX).cx;
             const auto margins = static_cast<DWORD>(SendMessageW(field, EM_GETMARGINS, 0, 0));
-            EXPECT_TRUE(text.cx <= inside.right - LOWORD(margins) - HIWORD(margins) - 2);
+            EXPECT_TRUE(need <= clientSize(field).cx - LOWORD(margins) - HIWORD(margins) - 2);
         }
 
         // The ID selected for typing over it; Enter in the field does what Sign in does (here
@@ -814,46 +778,34 @@ private:
                 if (!w || !model_.shown(c.name))
                     continue;
                 const std::string where = tb::toUtf8(languages[i]) + " " + c.name;
-                HDC dc = GetDC(w);
-                HGDIOBJ old =
-                    SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0)));
-                const auto extent = [&](const std::u16string& text) {
-                    SIZE size{};
-                    GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.c_str()),
-                                          static_cast<int>(text.size()), &size);
-                    return static_cast<int>(size.cx);
+                const SIZE box = clientSize(w);
+                const auto width = [&](const std::u16string& text) {
+                    return textExtent(w, text, DT_NOPREFIX).cx;
                 };
-                RECT box{};
-                GetClientRect(w, &box);
                 switch (c.kind) {
                 case tb::Kind::Label:
-                    if (c.wordWrap) {
-                        RECT need{0, 0, box.right, 0};
-                        const std::u16string text = windowText(w);
-                        DrawTextW(dc, reinterpret_cast<const wchar_t*>(text.c_str()),
-                                  static_cast<int>(text.size()), &need,
-                                  DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
-                        EXPECT_TRUE(need.bottom <= box.bottom) << where;
-                    } else {
-                        EXPECT_TRUE(extent(windowText(w)) <= box.right) << where;
-                    }
+                    if (c.wordWrap)
+                        EXPECT_TRUE(
+                            textExtent(w, windowText(w), DT_NOPREFIX | DT_EDITCONTROL, box.cx).cy <=
+                            box.cy)
+                            << where;
+                    else
+                        EXPECT_TRUE(width(windowText(w)) <= box.cx) << where;
                     break;
                 case tb::Kind::CheckBox:
-                    EXPECT_TRUE(extent(windowText(w)) + s(18) <= box.right) << where;
+                    EXPECT_TRUE(width(windowText(w)) + s(18) <= box.cx) << where;
                     break;
                 case tb::Kind::Button:
-                    EXPECT_TRUE(extent(windowText(w)) + s(10) <= box.right) << where;
+                    EXPECT_TRUE(width(windowText(w)) + s(10) <= box.cx) << where;
                     break;
                 case tb::Kind::ComboBox:
                     for (const auto& item : c.items)
-                        EXPECT_TRUE(extent(item) + s(20) <= box.right)
+                        EXPECT_TRUE(width(item) + s(20) <= box.cx)
                             << where << " " << tb::toUtf8(item);
                     break;
                 default:
                     break;
                 }
-                SelectObject(dc, old);
-                ReleaseDC(w, dc);
             }
         }
         const auto english = std::find(languages.begin(), languages.end(), u"en-US");
