@@ -15,6 +15,7 @@
 
 #include "common/ui_thread.h"
 #include "common/utf.h"
+#include "spotify/glib_loop_posix.h"
 #include "spotify/mpris_properties_posix.h"
 #include "spotify/session_bus_posix.h"
 
@@ -516,18 +517,7 @@ public:
         }
         if (thread_.joinable()) {
             g_cancellable_cancel(cancellable_);
-            // A source rather than g_main_loop_quit(): the loop may not be running yet, and
-            // a quit before it runs would be lost.
-            GSource* quit = g_idle_source_new();
-            g_source_set_callback(
-                quit,
-                [](gpointer loop) {
-                    g_main_loop_quit(static_cast<GMainLoop*>(loop));
-                    return G_SOURCE_REMOVE;
-                },
-                loop_, nullptr);
-            g_source_attach(quit, context_);
-            g_source_unref(quit);
+            quitMainLoopSoon(loop_, context_);
             thread_.join();
             g_object_unref(cancellable_);
             g_main_loop_unref(loop_);

@@ -2,6 +2,7 @@
 // after. The signal is watched on a thread of its own with its own GLib context, so neither
 // the toolkit's loop nor a missing system bus holds up the window.
 #include "common/ui_thread.h"
+#include "spotify/glib_loop_posix.h"
 #include "spotify/resume_watch.h"
 
 #include <gio/gio.h>
@@ -45,17 +46,7 @@ public:
         delivery_->alive = false;
         if (!thread_.joinable())
             return;
-        // A source rather than g_main_loop_quit(): the loop may not be running yet.
-        GSource* quit = g_idle_source_new();
-        g_source_set_callback(
-            quit,
-            [](gpointer loop) {
-                g_main_loop_quit(static_cast<GMainLoop*>(loop));
-                return G_SOURCE_REMOVE;
-            },
-            loop_, nullptr);
-        g_source_attach(quit, context_);
-        g_source_unref(quit);
+        quitMainLoopSoon(loop_, context_);
         thread_.join();
         g_main_loop_unref(loop_);
         g_main_context_unref(context_);
