@@ -15,6 +15,7 @@
 #include "spotify/redirect_listener.h"
 #include "spotify/resume_watch.h"
 #include "spotify/secret_store.h"
+#include "spotify/sign_in_browser_choice.h"
 #include "spotify/url_opener.h"
 
 #include <cstdio>
@@ -102,6 +103,10 @@ Platform completePlatform(Platform platform) {
             return std::make_unique<MemoryRegistry>(std::make_shared<Hive>());
         };
     return platform;
+}
+
+bool signInMayShowInWindowAtStart() {
+    return signInPageMayShowInWindowAtStart();
 }
 
 void echoToStandardError(const std::u16string& line) {

@@ -45,4 +45,9 @@ Platform completePlatform(Platform platform);
 // written out (escapedForTerminal): the lines carry titles and answers from outside.
 void echoToStandardError(const std::u16string& line);
 
+// Whether this start may show Spotify's sign-in page inside the window, as the sign-in decides
+// it from the stored settings before the window exists (a front end prepares its browser engine
+// for such a start only).
+bool signInMayShowInWindowAtStart();
+
 } // namespace tb

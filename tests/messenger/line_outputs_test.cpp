@@ -166,7 +166,7 @@ TEST_F(LineOutputs, TheEndClearsTheLineTheProgramSetOnceAndEmptiesTheFile) {
     ASSERT_EQ(sent().size(), before + 1);
     EXPECT_EQ(sent().back(), music(u"", u"", u"", u"{0} - {1}", true));
     EXPECT_EQ(contentsOf(textFile), "");
-    h->form->ClearLineAtEnd();                      // the session's end after Quit: nothing more
+    h->form->ClearLineAtEnd();             // the session's end after Quit: nothing more
     report(track(true, u"Be My Husband")); // nor from a report still on its way
     EXPECT_EQ(sent().size(), before + 1);
     EXPECT_EQ(contentsOf(textFile), "");

@@ -1,8 +1,8 @@
 // Signing in once: the Client ID typed into the page, the session kept in the secret store
 // across starts, signing out, and the end of a session that can no longer be renewed.
-#include "settings/temp_config.h"
 #include "settings/registry.h"
 #include "settings/registry_memory.h"
+#include "settings/temp_config.h"
 #include "spotify/client_registration.h"
 #include "spotify/sign_in_browser_choice.h"
 #include "spotify/sign_in_fixture.h"

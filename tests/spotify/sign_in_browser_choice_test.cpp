@@ -45,8 +45,7 @@ TEST(SignInBrowserChoice, OnlyAStartThatMayShowTheSignInPageInTheWindowPreparesI
                 settings.WriteInteger(kSignInKept, *c.kept);
             settings.CloseKey();
         }
-        EXPECT_EQ(signInPageMayShowInWindow(settings, c.clientId, c.storeOff), c.mayShow)
-            << c.what;
+        EXPECT_EQ(signInPageMayShowInWindow(settings, c.clientId, c.storeOff), c.mayShow) << c.what;
     }
     // A value of another type is no choice.
     auto hive = std::make_shared<Hive>();

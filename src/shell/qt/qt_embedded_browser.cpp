@@ -3,7 +3,6 @@
 #include "shell/platform_services.h"
 #include "shell/qt/web_panel.h"
 #include "spotify/browser_environment.h"
-#include "spotify/sign_in_browser_choice.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -110,7 +109,7 @@ void prepareEmbeddedBrowserEngine() {
     const std::string panel = programDirectory() + "/plugins/" + kWebPanelFile;
     // A start that signs in with the system browser, with a kept sign-in or not at all does
     // not pay for what the engine needs.
-    if (access(panel.c_str(), R_OK) != 0 || !signInPageMayShowInWindowAtStart())
+    if (access(panel.c_str(), R_OK) != 0 || !signInMayShowInWindowAtStart())
         return;
     // The engine draws through contexts shared with the application's, which only a setting
     // made before the application object can give.
@@ -125,8 +124,8 @@ QtEmbeddedBrowser::~QtEmbeddedBrowser() = default;
 
 bool QtEmbeddedBrowser::preparedAtStart() const {
     return QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts) ||
-           !QFileInfo::exists(QCoreApplication::applicationDirPath() +
-                              QStringLiteral("/plugins/") + QLatin1String(kWebPanelFile));
+           !QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins/") +
+                              QLatin1String(kWebPanelFile));
 }
 
 void QtEmbeddedBrowser::setHost(QWidget* host) {
