@@ -1,7 +1,7 @@
 // What one HTTPS GET costs this process: the pooled client, which keeps the built CA store,
 // against a bare libcurl handle made for the request, which builds the store again.
 // The CA bundle is the system's with the test CA added, so both verify the substitute server.
-#include "spotify/http_client.h"
+#include "spotify/transport/http_client.h"
 #include "support/substitute_server.h"
 
 #include <benchmark/benchmark.h>

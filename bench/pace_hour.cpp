@@ -8,7 +8,7 @@
 //   pace_hour [--minutes N]
 #include "common/utf.h"
 #include "messenger/now_playing_payload.h"
-#include "spotify/rest_client.h"
+#include "spotify/web_api/rest_client.h"
 #include "support/eventually.h"
 #include "support/scripted_form.h"
 

@@ -11,7 +11,7 @@
 #include "poll_rig.h"
 
 #include "messenger/now_playing_payload.h"
-#include "spotify/body_decoding.h"
+#include "spotify/transport/body_decoding.h"
 #include "support/fixtures.h"
 #include "support/form_access.h"
 

@@ -2,9 +2,9 @@
 // API over TLS: each poll is one timer tick, its worker's GET, the hand-over and the payload.
 #pragma once
 
-#include "spotify/configuration.h"
-#include "spotify/http_client.h"
-#include "spotify/rest_client.h"
+#include "spotify/sign_in/configuration.h"
+#include "spotify/transport/http_client.h"
+#include "spotify/web_api/rest_client.h"
 #include "support/eventually.h"
 #include "support/form_access.h"
 #include "support/scripted_form.h"

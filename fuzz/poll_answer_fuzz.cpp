@@ -4,7 +4,7 @@
 #include "scripted_window.h"
 
 #include "messenger/now_playing_payload.h"
-#include "spotify/rest_client.h"
+#include "spotify/web_api/rest_client.h"
 
 #include <algorithm>
 

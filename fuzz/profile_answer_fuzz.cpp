@@ -7,9 +7,9 @@
 #include "fuzz_input.h"
 #include "scripted_window.h"
 
-#include "spotify/jpeg_decoder.h"
-#include "spotify/jpeg_stream.h"
-#include "spotify/rest_client.h"
+#include "spotify/web_api/jpeg_decoder.h"
+#include "spotify/web_api/jpeg_stream.h"
+#include "spotify/web_api/rest_client.h"
 
 #include <stdexcept>
 

@@ -2,7 +2,7 @@
 // them (with its limits), its parameters handed to a handler, and the answer made.
 // A handler page repeats the parameters, so every decoded character goes through the page's
 // Latin-1 writing too.
-#include "spotify/loopback_redirect_listener.h"
+#include "spotify/transport/loopback_redirect_listener.h"
 
 #include <cstdint>
 #include <string_view>

@@ -4,7 +4,7 @@
 #include "fuzz_input.h"
 
 #include "shell/scripted/fake_http_client.h"
-#include "spotify/token_exchange.h"
+#include "spotify/sign_in/token_exchange.h"
 
 #include <chrono>
 

@@ -2,8 +2,8 @@
 
 #include "common/utf.h"
 #include "common/version.h"
-#include "spotify/client_registration.h"
-#include "spotify/sign_in_help.h"
+#include "spotify/sign_in/client_registration.h"
+#include "spotify/sign_in/sign_in_help.h"
 
 #include <algorithm>
 

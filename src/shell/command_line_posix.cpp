@@ -3,7 +3,7 @@
 #include "common/utf.h"
 #include "localization/file_paths.h"
 #include "settings/registry_posix.h"
-#include "spotify/client_registration.h"
+#include "spotify/sign_in/client_registration.h"
 
 #include <unistd.h>
 

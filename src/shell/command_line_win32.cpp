@@ -1,6 +1,6 @@
 #include "shell/command_line.h"
 
-#include "spotify/client_registration.h"
+#include "spotify/sign_in/client_registration.h"
 
 namespace tb {
 

@@ -7,13 +7,13 @@
 #include "shell/main_form_design.h"
 #include "shell/platform_services.h"
 #include "shell/window_host.h"
-#include "spotify/authorization_request.h"
-#include "spotify/configuration.h"
-#include "spotify/local_player.h"
-#include "spotify/oauth2_authenticator.h"
-#include "spotify/redirect_listener.h"
+#include "spotify/local_player/local_player.h"
 #include "spotify/resume_watch.h"
-#include "spotify/secret_keeper.h"
+#include "spotify/sign_in/authorization_request.h"
+#include "spotify/sign_in/configuration.h"
+#include "spotify/sign_in/secret_keeper.h"
+#include "spotify/transport/redirect_listener.h"
+#include "spotify/web_api/oauth2_authenticator.h"
 
 namespace tb {
 

@@ -10,12 +10,12 @@
 #include "messenger/output_texts.h"
 #include "shell/form_model.h"
 #include "shell/platform.h"
-#include "spotify/picture_client.h"
-#include "spotify/poll_backoff.h"
-#include "spotify/poll_pace.h"
-#include "spotify/rest_client.h"
-#include "spotify/sign_in_help.h"
+#include "spotify/sign_in/sign_in_help.h"
 #include "spotify/source_choice.h"
+#include "spotify/web_api/picture_client.h"
+#include "spotify/web_api/poll_backoff.h"
+#include "spotify/web_api/poll_pace.h"
+#include "spotify/web_api/rest_client.h"
 
 #include <chrono>
 #include <memory>

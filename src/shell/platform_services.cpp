@@ -8,19 +8,23 @@
 #include "settings/registry.h"
 #include "settings/registry_hive_file.h"
 #include "settings/registry_memory.h"
-#include "spotify/configuration.h"
-#include "spotify/http_client.h"
-#include "spotify/jpeg_decoder.h"
-#include "spotify/local_player.h"
-#include "spotify/redirect_listener.h"
+#include "spotify/local_player/local_player.h"
 #include "spotify/resume_watch.h"
-#include "spotify/secret_store.h"
-#include "spotify/sign_in_browser_choice.h"
-#include "spotify/url_opener.h"
+#include "spotify/sign_in/client_registration.h"
+#include "spotify/sign_in/configuration.h"
+#include "spotify/sign_in/secret_store.h"
+#include "spotify/sign_in/sign_in_browser_choice.h"
+#include "spotify/sign_in/url_opener.h"
+#include "spotify/transport/http_client.h"
+#include "spotify/transport/redirect_listener.h"
+#include "spotify/web_api/jpeg_decoder.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tb {
 
@@ -106,7 +110,14 @@ Platform completePlatform(Platform platform) {
 }
 
 bool signInMayShowInWindowAtStart() {
-    return signInPageMayShowInWindowAtStart();
+    try {
+        const auto settings = makePlatformRegistry([](const std::u16string&) {});
+        const char* store = std::getenv("TUNEBEACON_SECRET_STORE");
+        return signInPageMayShowInWindow(*settings, loadClientRegistration().clientId,
+                                         store && std::string_view(store) == "none");
+    } catch (const std::exception&) {
+        return false; // the settings will fail too, and leave the design's system browser
+    }
 }
 
 void echoToStandardError(const std::u16string& line) {

@@ -50,4 +50,9 @@ void echoToStandardError(const std::u16string& line);
 // for such a start only).
 bool signInMayShowInWindowAtStart();
 
+// Sets a variable of this process's environment as a switch of the program's own, for its
+// toolkit or browser engine: a web browser the program starts for the sign-in sees the variable
+// as it was before. Linux only; Windows starts its browser through the shell.
+void setProgramSwitch(const char* name, const char* value);
+
 } // namespace tb

@@ -5,6 +5,7 @@
 #include "shell/frm_main.h"
 #include "shell/main_form_design.h"
 #include "shell/single_instance.h"
+#include "spotify/web_api/rest_client.h"
 
 namespace tb {
 
@@ -26,6 +27,10 @@ int runProgram(FrontEnd& frontEnd, const std::u16string& firstArgument, SingleIn
     // The front end outlives this function, and its window watches the form's model.
     frontEnd.detach();
     return code;
+}
+
+bool requestsStillRunning() {
+    return runningRequestWorkers() > 0;
 }
 
 } // namespace tb

@@ -31,4 +31,9 @@ public:
 int runProgram(FrontEnd& frontEnd, const std::u16string& firstArgument,
                SingleInstance* instance = nullptr);
 
+// Whether a Web API request is still waiting on the network after runProgram returned: its
+// worker would touch the program's objects while they are torn down, so the caller ends the
+// process at once instead.
+bool requestsStillRunning();
+
 } // namespace tb

@@ -1,15 +1,15 @@
 #include "common/app_error.h"
 #include "common/ascii_case.h"
 #include "common/utf.h"
+#include "shell/embedded_browser.h"
 #include "shell/frm_main.h"
-#include "spotify/authorization_request.h"
-#include "spotify/client_registration.h"
-#include "spotify/configuration.h"
-#include "spotify/embedded_browser.h"
-#include "spotify/redirect_listener.h"
-#include "spotify/sign_in_help.h"
-#include "spotify/token_exchange.h"
-#include "spotify/url_opener.h"
+#include "spotify/sign_in/authorization_request.h"
+#include "spotify/sign_in/client_registration.h"
+#include "spotify/sign_in/configuration.h"
+#include "spotify/sign_in/sign_in_help.h"
+#include "spotify/sign_in/token_exchange.h"
+#include "spotify/sign_in/url_opener.h"
+#include "spotify/transport/redirect_listener.h"
 
 #include <mutex>
 

@@ -4,9 +4,9 @@
 #include "common/utf.h"
 #include "settings/registry.h"
 #include "shell/frm_main.h"
-#include "spotify/local_player.h"
-#include "spotify/oauth2_authenticator.h"
-#include "spotify/redirect_listener.h"
+#include "spotify/local_player/local_player.h"
+#include "spotify/transport/redirect_listener.h"
+#include "spotify/web_api/oauth2_authenticator.h"
 
 #include <utility>
 

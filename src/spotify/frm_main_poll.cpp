@@ -1,8 +1,8 @@
 #include "common/utf.h"
 #include "shell/frm_main.h"
-#include "spotify/album_of_item.h"
-#include "spotify/json_reading.h"
-#include "spotify/retry_after.h"
+#include "spotify/transport/retry_after.h"
+#include "spotify/web_api/album_of_item.h"
+#include "spotify/web_api/json_reading.h"
 
 namespace tb {
 

@@ -1,7 +1,7 @@
 #include "shell/frm_main.h"
-#include "spotify/jpeg_decoder.h"
-#include "spotify/json_reading.h"
-#include "spotify/picture_client.h"
+#include "spotify/web_api/jpeg_decoder.h"
+#include "spotify/web_api/json_reading.h"
+#include "spotify/web_api/picture_client.h"
 
 namespace tb {
 

@@ -8,14 +8,14 @@
 #include "shell/frm_main.h"
 #include "shell/tray.h"
 #include "shell/window_host.h"
-#include "spotify/authorization_request.h"
-#include "spotify/client_registration.h"
-#include "spotify/configuration.h"
-#include "spotify/redirect_listener.h"
-#include "spotify/secret_keeper.h"
-#include "spotify/sign_in_browser_choice.h"
-#include "spotify/sign_in_help.h"
-#include "spotify/token_exchange.h"
+#include "spotify/sign_in/authorization_request.h"
+#include "spotify/sign_in/client_registration.h"
+#include "spotify/sign_in/configuration.h"
+#include "spotify/sign_in/secret_keeper.h"
+#include "spotify/sign_in/sign_in_browser_choice.h"
+#include "spotify/sign_in/sign_in_help.h"
+#include "spotify/sign_in/token_exchange.h"
+#include "spotify/transport/redirect_listener.h"
 
 namespace tb {
 

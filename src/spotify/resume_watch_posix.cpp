@@ -2,8 +2,8 @@
 // after. The signal is watched on a thread of its own with its own GLib context, so neither
 // the toolkit's loop nor a missing system bus holds up the window.
 #include "common/ui_thread.h"
-#include "spotify/glib_loop_posix.h"
 #include "spotify/resume_watch.h"
+#include "spotify/session_bus/glib_loop_posix.h"
 
 #include <gio/gio.h>
 

@@ -3,7 +3,7 @@
 // request) and the Web API is asked only while it does not (another device may play then).
 #pragma once
 
-#include "spotify/local_player.h"
+#include "spotify/local_player/local_player.h"
 
 namespace tb {
 

@@ -3,7 +3,7 @@
 #include "shell/frm_main.h"
 #include "shell/headless_dialogs.h"
 #include "shell/scripted/scripted_front_end.h"
-#include "spotify/configuration.h"
+#include "spotify/sign_in/configuration.h"
 
 #include <gtest/gtest.h>
 

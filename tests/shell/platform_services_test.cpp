@@ -2,7 +2,7 @@
 #include "shell/frm_main.h"
 #include "shell/platform_services.h"
 #include "shell/scripted/scripted_front_end.h"
-#include "spotify/configuration.h"
+#include "spotify/sign_in/configuration.h"
 #include "support/scripted_form.h"
 
 #include <gtest/gtest.h>

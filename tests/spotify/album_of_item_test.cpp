@@ -1,5 +1,5 @@
 #include "common/utf.h"
-#include "spotify/album_of_item.h"
+#include "spotify/web_api/album_of_item.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "spotify/authorization_request.h"
+#include "spotify/sign_in/authorization_request.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "spotify/client_registration.h"
+#include "spotify/sign_in/client_registration.h"
 
 #include <gtest/gtest.h>
 

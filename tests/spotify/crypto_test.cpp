@@ -1,6 +1,6 @@
 // The two cryptographic pieces of the sign-in against known answers (FIPS 180-2's examples)
 // and the random source's lengths.
-#include "spotify/crypto.h"
+#include "spotify/sign_in/crypto.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What the libcurl client does beyond the common behaviour: every name of the certificate,
 // and the CA file as the only trust.
 #include "common/utf.h"
-#include "spotify/http_client.h"
+#include "spotify/transport/http_client.h"
 #include "support/http_requests.h"
 #include "support/sanitizer_build.h"
 #include "support/substitute_server.h"

@@ -1,6 +1,6 @@
 // The platform's HTTPS client against the substitute services over TLS on loopback: what every
 // platform's client does alike. Each platform's own file has what differs.
-#include "spotify/http_client.h"
+#include "spotify/transport/http_client.h"
 #include "support/substitute_server.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // and offers it to no other; a session offered never lets a refused certificate through; and
 // every request, of the Web API, the accounts service and the picture host, goes out as HTTP/1.1.
 #include "common/utf.h"
-#include "spotify/http_client.h"
-#include "spotify/picture_client.h"
-#include "spotify/rest_client.h"
-#include "spotify/token_exchange.h"
+#include "spotify/sign_in/token_exchange.h"
+#include "spotify/transport/http_client.h"
+#include "spotify/web_api/picture_client.h"
+#include "spotify/web_api/rest_client.h"
 #include "support/http_requests.h"
 #include "support/substitute_server.h"
 #include "support/tls_test_server.h"

@@ -1,6 +1,6 @@
 // What the WinHTTP client does beyond the common behaviour: Windows's store decides the trust
 // (the test CA is in the Wine prefix's Root store), and a CA file narrows it.
-#include "spotify/http_client.h"
+#include "spotify/transport/http_client.h"
 #include "support/http_requests.h"
 #include "support/substitute_server.h"
 

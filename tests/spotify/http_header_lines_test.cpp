@@ -1,6 +1,6 @@
 // The header lines both HTTPS clients read and send, without a connection.
-#include "spotify/http_client.h"
-#include "spotify/http_header_lines.h"
+#include "spotify/transport/http_client.h"
+#include "spotify/transport/http_header_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The program's HTTPS client on Linux: the module loaded with the first request, what a
 // request says when the module cannot be loaded, and the real module against the substitute
 // services.
-#include "spotify/https_module.h"
+#include "spotify/transport/https_module.h"
 #include "support/http_requests.h"
 #include "support/substitute_server.h"
 

@@ -1,6 +1,6 @@
 // The whole-stream walk on its own: what a decoder that fills in broken pictures never sees.
-#include "spotify/jpeg_stream.h"
 #include "spotify/jpeg_test_support.h"
+#include "spotify/web_api/jpeg_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Test data and checks shared by the JPEG decoder tests.
 #pragma once
 
-#include "spotify/jpeg_decoder.h"
-#include "spotify/jpeg_stream.h"
+#include "spotify/web_api/jpeg_decoder.h"
+#include "spotify/web_api/jpeg_stream.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>

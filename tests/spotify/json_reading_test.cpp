@@ -1,5 +1,5 @@
-#include "spotify/body_decoding.h"
-#include "spotify/json_reading.h"
+#include "spotify/transport/body_decoding.h"
+#include "spotify/web_api/json_reading.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "spotify/latin1_page.h"
+#include "spotify/transport/latin1_page.h"
 
 #include <gtest/gtest.h>
 

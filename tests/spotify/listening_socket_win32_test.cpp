@@ -2,7 +2,7 @@
 // would still find a held port taken there; on Windows it would share the port with the
 // program holding it and take its loopback connections. The option itself is what is left
 // to check.
-#include "spotify/listening_socket.h"
+#include "spotify/transport/listening_socket.h"
 
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // all. Each suite runs in the setting CTest gives it (tests/spotify/CMakeLists.txt) and is
 // skipped anywhere else: on the desktop's bus the real Spotify program would answer too.
 #include "shell/scripted/fake_ui_loop.h"
-#include "spotify/local_player_mpris_posix.h"
+#include "spotify/local_player/local_player_mpris_posix.h"
 #include "spotify/local_player_test_support.h"
 #include "support/eventually.h"
 #include "support/sanitizer_build.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/utf.h"
-#include "spotify/local_player.h"
+#include "spotify/local_player/local_player.h"
 
 #include <ostream>
 

@@ -1,7 +1,7 @@
 // What a player's MPRIS properties become, whatever the player sends: no bus is needed, the
 // values are built as GDBus hands them over.
+#include "spotify/local_player/mpris_properties_posix.h"
 #include "spotify/local_player_test_support.h"
-#include "spotify/mpris_properties_posix.h"
 
 #include <gtest/gtest.h>
 

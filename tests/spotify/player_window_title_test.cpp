@@ -1,6 +1,6 @@
 // What the player's window title and its media session's application id tell.
-#include "spotify/media_session_app_id.h"
-#include "spotify/player_window_title.h"
+#include "spotify/local_player/media_session_app_id.h"
+#include "spotify/local_player/player_window_title.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The poll with the real HTTPS client against the substitute Web API on loopback.
 #include "messenger/now_playing_payload.h"
-#include "spotify/configuration.h"
-#include "spotify/http_client.h"
-#include "spotify/rest_client.h"
+#include "spotify/sign_in/configuration.h"
+#include "spotify/transport/http_client.h"
+#include "spotify/web_api/rest_client.h"
 #include "support/eventually.h"
 #include "support/form_access.h"
 #include "support/scripted_form.h"

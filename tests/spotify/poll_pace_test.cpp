@@ -1,7 +1,7 @@
 // The pace of the poll and the choice of the source, driven by answers alone: no clock, no
 // window, no sleeping.
-#include "spotify/poll_pace.h"
 #include "spotify/source_choice.h"
+#include "spotify/web_api/poll_pace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "common/utf.h"
 #include "messenger/now_playing_payload.h"
-#include "spotify/rest_client.h"
+#include "spotify/web_api/rest_client.h"
 #include "support/eventually.h"
 #include "support/fixtures.h"
 #include "support/form_access.h"

@@ -1,5 +1,5 @@
-#include "spotify/picture_client.h"
-#include "spotify/rest_client.h"
+#include "spotify/web_api/picture_client.h"
+#include "spotify/web_api/rest_client.h"
 #include "support/eventually.h"
 #include "support/fixtures.h"
 #include "support/scripted_form.h"

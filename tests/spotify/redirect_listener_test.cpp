@@ -1,4 +1,4 @@
-#include "spotify/loopback_redirect_listener.h"
+#include "spotify/transport/loopback_redirect_listener.h"
 
 #include "common/app_error.h"
 #include "shell/scripted/fake_ui_loop.h"

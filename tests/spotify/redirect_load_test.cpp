@@ -1,7 +1,7 @@
 // The window's redirect listener under a burst of connections from another process on
 // loopback, half of them malformed or stalled (tools/redirect_load.py).
-#include "spotify/configuration.h"
-#include "spotify/loopback_redirect_listener.h"
+#include "spotify/sign_in/configuration.h"
+#include "spotify/transport/loopback_redirect_listener.h"
 #include "support/eventually.h"
 #include "support/sanitizer_build.h"
 #include "support/scripted_form.h"

@@ -1,4 +1,4 @@
-#include "spotify/request_params.h"
+#include "spotify/transport/request_params.h"
 
 #include <gtest/gtest.h>
 

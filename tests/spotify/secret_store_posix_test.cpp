@@ -2,8 +2,8 @@
 // it is given. Each suite runs in the setting CTest gives it (tests/spotify/CMakeLists.txt)
 // and is skipped anywhere else, so that running the program by hand never writes to the
 // keyring of the user at the machine.
-#include "spotify/secret_store.h"
 #include "spotify/secret_store_test_support.h"
+#include "spotify/sign_in/secret_store.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The platform's secret store against the real thing: the Secret Service of a private
 // gnome-keyring on Linux, Wine's Credential Manager in the Windows build's tests.
-#include "spotify/secret_store.h"
 #include "spotify/secret_store_test_support.h"
+#include "spotify/sign_in/secret_store.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Credential Manager store: where the credential is, as the README tells the user, and
 // that the cases shared with Linux run against Wine's Credential Manager only.
-#include "spotify/secret_store.h"
 #include "spotify/secret_store_test_support.h"
+#include "spotify/sign_in/secret_store.h"
 #include "support/under_wine.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "settings/registry.h"
 #include "settings/registry_memory.h"
 #include "settings/temp_config.h"
-#include "spotify/client_registration.h"
-#include "spotify/sign_in_browser_choice.h"
+#include "spotify/sign_in/client_registration.h"
+#include "spotify/sign_in/sign_in_browser_choice.h"
 #include "spotify/sign_in_fixture.h"
 #include "support/form_access.h"
 

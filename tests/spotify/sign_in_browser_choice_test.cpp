@@ -2,7 +2,7 @@
 // page, and no other, since the preparation costs a start half a second and 58 MB.
 #include "settings/registry.h"
 #include "settings/registry_memory.h"
-#include "spotify/sign_in_browser_choice.h"
+#include "spotify/sign_in/sign_in_browser_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "common/utf.h"
-#include "spotify/configuration.h"
-#include "spotify/rest_client.h"
+#include "spotify/sign_in/configuration.h"
+#include "spotify/web_api/rest_client.h"
 #include "support/eventually.h"
 #include "support/form_access.h"
 #include "support/memory_secret_store.h"

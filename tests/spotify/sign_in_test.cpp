@@ -1,8 +1,8 @@
 #include "common/utf.h"
-#include "spotify/client_registration.h"
-#include "spotify/configuration.h"
-#include "spotify/rest_client.h"
+#include "spotify/sign_in/client_registration.h"
+#include "spotify/sign_in/configuration.h"
 #include "spotify/sign_in_fixture.h"
+#include "spotify/web_api/rest_client.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The browser the program starts for the sign-in gets the user's environment, not the
 // program's secrets and switches.
 #include "common/utf.h"
-#include "spotify/browser_environment.h"
-#include "spotify/url_opener.h"
+#include "spotify/sign_in/browser_environment.h"
+#include "spotify/sign_in/url_opener.h"
 #include "support/eventually.h"
 
 #include <gtest/gtest.h>

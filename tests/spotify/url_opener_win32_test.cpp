@@ -1,7 +1,7 @@
 // What ShellExecuteW starts inherits the process's environment block: the program's own
 // variables are out of it, while the program still reads them.
 #include "common/utf.h"
-#include "spotify/url_opener.h"
+#include "spotify/sign_in/url_opener.h"
 #include "support/eventually.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // server, with time-outs that a loaded machine still meets.
 #pragma once
 
-#include "spotify/http_client.h"
+#include "spotify/transport/http_client.h"
 
 #include <chrono>
 #include <string>

@@ -3,7 +3,7 @@
 // Safe to call from the worker threads the program uses while the test thread reads it.
 #pragma once
 
-#include "spotify/secret_store.h"
+#include "spotify/sign_in/secret_store.h"
 
 #include <map>
 #include <mutex>

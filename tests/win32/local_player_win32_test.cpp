@@ -2,9 +2,9 @@
 // Spotify.exe: a program with a window whose title this test changes. Wine has no media
 // session manager, so the window title is the path that runs here.
 #include "shell/win32/win32_ui_thread.h"
-#include "spotify/local_player.h"
-#include "spotify/media_session_player_win32.h"
-#include "spotify/window_title_player_win32.h"
+#include "spotify/local_player/local_player.h"
+#include "spotify/local_player/media_session_player_win32.h"
+#include "spotify/local_player/window_title_player_win32.h"
 #include "support/under_wine.h"
 
 #include <gtest/gtest.h>

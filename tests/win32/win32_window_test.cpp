@@ -11,7 +11,7 @@
 #include "shell/win32/win32_main_window.h"
 #include "shell/win32/win32_pictures.h"
 #include "shell/win32/win32_text.h"
-#include "spotify/configuration.h"
+#include "spotify/sign_in/configuration.h"
 #include "support/under_wine.h"
 
 #include <windows.h>

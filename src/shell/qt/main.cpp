@@ -2,12 +2,11 @@
 #include "common/utf.h"
 #include "shell/command_line.h"
 #include "shell/debug_mode.h"
+#include "shell/platform_services.h"
 #include "shell/program_entry.h"
 #include "shell/qt/qt_embedded_browser.h"
 #include "shell/qt/qt_front_end.h"
 #include "shell/single_instance.h"
-#include "spotify/browser_environment.h"
-#include "spotify/rest_client.h"
 
 #include <QApplication>
 
@@ -29,7 +28,7 @@ void chooseHeadlessWhenNoDisplay() {
     if (!unsetOrEmpty("QT_QPA_PLATFORM"))
         return;
     if (unsetOrEmpty("DISPLAY") && unsetOrEmpty("WAYLAND_DISPLAY")) {
-        tb::setOwnSwitch("QT_QPA_PLATFORM", "offscreen");
+        tb::setProgramSwitch("QT_QPA_PLATFORM", "offscreen");
         std::fputs("tunebeacon: no display (DISPLAY and WAYLAND_DISPLAY are unset); "
                    "running without a visible window\n",
                    stderr);
@@ -72,7 +71,7 @@ int main(int argc, char** argv) {
         code = tb::runProgram(frontEnd, firstArgument, instance.get());
         // A request still hanging on the network is abandoned: its worker may not touch the
         // application objects while they are torn down, nor keep the process alive.
-        if (tb::runningRequestWorkers() > 0) {
+        if (tb::requestsStillRunning()) {
             std::fflush(nullptr);
             std::_Exit(code);
         }

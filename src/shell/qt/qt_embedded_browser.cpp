@@ -2,7 +2,6 @@
 
 #include "shell/platform_services.h"
 #include "shell/qt/web_panel.h"
-#include "spotify/browser_environment.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -116,7 +115,7 @@ void prepareEmbeddedBrowserEngine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Chromium's sandbox will not run as root, and ends the process that asks it to.
     if (geteuid() == 0)
-        setOwnSwitch("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        setProgramSwitch("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
 QtEmbeddedBrowser::QtEmbeddedBrowser() = default;

@@ -3,7 +3,7 @@
 // page opens in the system browser instead.
 #pragma once
 
-#include "spotify/embedded_browser.h"
+#include "shell/embedded_browser.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,7 +1,7 @@
 // An HttpClient whose answers a test scripts; it keeps every request it was given.
 #pragma once
 
-#include "spotify/http_client.h"
+#include "spotify/transport/http_client.h"
 
 #include <functional>
 #include <mutex>

@@ -2,7 +2,7 @@
 // the calling thread, which in the scripted front end is the user-interface thread.
 #pragma once
 
-#include "spotify/local_player.h"
+#include "spotify/local_player/local_player.h"
 
 namespace tb {
 

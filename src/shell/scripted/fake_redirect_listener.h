@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/app_error.h"
-#include "spotify/redirect_listener.h"
+#include "spotify/transport/redirect_listener.h"
 
 #include <atomic>
 #include <mutex>

@@ -15,9 +15,9 @@
 #include "shell/scripted/fake_ui_loop.h"
 #include "shell/scripted/recording_tray.h"
 #include "shell/window_host.h"
-#include "spotify/configuration.h"
-#include "spotify/jpeg_decoder.h"
-#include "spotify/url_opener.h"
+#include "spotify/sign_in/configuration.h"
+#include "spotify/sign_in/url_opener.h"
+#include "spotify/web_api/jpeg_decoder.h"
 
 #include <deque>
 #include <memory>

@@ -6,7 +6,6 @@
 #include "shell/single_instance.h"
 #include "shell/win32/win32_front_end.h"
 #include "shell/win32/win32_text.h"
-#include "spotify/rest_client.h"
 
 #include <windows.h>
 
@@ -98,7 +97,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         code = tb::runProgram(frontEnd, first, instance.get());
         // A request still hanging on the network is abandoned: its worker may not touch the
         // program's objects while they are torn down.
-        if (tb::runningRequestWorkers() > 0) {
+        if (tb::requestsStillRunning()) {
             std::fflush(nullptr);
             std::_Exit(code);
         }
