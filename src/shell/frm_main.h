@@ -10,6 +10,7 @@
 #include "messenger/output_texts.h"
 #include "shell/form_model.h"
 #include "shell/platform.h"
+#include "shell/tray.h"
 #include "spotify/sign_in/sign_in_help.h"
 #include "spotify/source_choice.h"
 #include "spotify/web_api/picture_client.h"
@@ -146,6 +147,9 @@ private:
 
     // The tray icon lives from the window's creation to its destruction.
     void CreateTrayIcon();
+    // The balloon's text and title cut to what the notification area takes, its time and icon.
+    void SetBalloon(const std::u16string& text, const std::u16string& title, int timeout,
+                    BalloonIcon icon);
     void RemoveTrayIcon();
     void ShowFromTray();
     // The window came into sight; the line should be fresh.

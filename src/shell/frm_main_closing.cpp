@@ -33,6 +33,15 @@ std::u16string cutTo(const std::u16string& text, std::size_t max) {
 
 } // namespace
 
+void TfrmMain::SetBalloon(const std::u16string& text, const std::u16string& title, int timeout,
+                          BalloonIcon icon) {
+    Tray& tray = *platform_.tray;
+    tray.setBalloonHint(cutTo(text, kBalloonTextMax));
+    tray.setBalloonTitle(cutTo(title, kBalloonTitleMax));
+    tray.setBalloonTimeout(timeout);
+    tray.setBalloonFlags(icon);
+}
+
 void TfrmMain::CreateTrayIcon() {
     Tray& tray = *platform_.tray;
     tray.setIcon(kProgramIcon);
@@ -71,14 +80,10 @@ bool TfrmMain::FormCloseQuery() {
     sessionBalloon_ = false;
 
     platform_.window->hide();
-    Tray& tray = *platform_.tray;
-    tray.setBalloonHint(cutTo(CloseBalloonHintText, kBalloonTextMax));
-    tray.setBalloonTitle(cutTo(CloseBalloonHintTitle, kBalloonTitleMax));
-    tray.setBalloonTimeout(kBalloonTimeout);
-    tray.setBalloonFlags(BalloonIcon::Info);
+    SetBalloon(CloseBalloonHintText, CloseBalloonHintTitle, kBalloonTimeout, BalloonIcon::Info);
     // The check box as it stands now decides, not the stored setting.
     if (model_.get("chkShowBalloonHint").checked)
-        tray.showBalloonHint();
+        platform_.tray->showBalloonHint();
     return false;
 }
 

@@ -21,7 +21,6 @@ namespace tb {
 
 namespace {
 constexpr int kSessionBalloonTimeout = 10000;
-constexpr std::size_t kBalloonTextMax = 255;
 } // namespace
 
 void TfrmMain::ResumeStoredSession() {
@@ -148,15 +147,9 @@ void TfrmMain::EndSession(AuthStatus why) {
     ClearAuthPageNote();
     ShowSignInPanel();
     if (!platform_.window->visible()) {
-        Tray& tray = *platform_.tray;
-        std::u16string text = model_.get("lblAuthStatus").caption;
-        if (text.size() > kBalloonTextMax)
-            text.resize(kBalloonTextMax);
-        tray.setBalloonHint(text);
-        tray.setBalloonTitle(platform_.app->title().substr(0, 63));
-        tray.setBalloonTimeout(kSessionBalloonTimeout);
-        tray.setBalloonFlags(BalloonIcon::Warning);
-        tray.showBalloonHint();
+        SetBalloon(model_.get("lblAuthStatus").caption, platform_.app->title(),
+                   kSessionBalloonTimeout, BalloonIcon::Warning);
+        platform_.tray->showBalloonHint();
         sessionBalloon_ = true;
     }
 }

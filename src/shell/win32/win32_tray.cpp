@@ -1,12 +1,10 @@
 #include "shell/win32/win32_tray.h"
 
-#include "common/ascii_case.h"
 #include "shell/win32/win32_dpi.h"
+#include "shell/win32/win32_pictures.h"
 #include "shell/win32/win32_text.h"
 
-#include <algorithm>
 #include <cwchar>
-#include <iterator>
 
 namespace tb {
 
@@ -71,9 +69,7 @@ void Win32Tray::modify(UINT flags) {
 }
 
 void Win32Tray::setIcon(const std::string& resource) {
-    iconResource_ = L"TB_";
-    std::transform(resource.begin(), resource.end(), std::back_inserter(iconResource_),
-                   [](char c) { return static_cast<wchar_t>(asciiUpper(c)); });
+    iconResource_ = builtInResourceName(resource);
     // The notification area is drawn at the system's DPI, whichever monitor the taskbar is on.
     loadIcon(systemDpi());
 }
