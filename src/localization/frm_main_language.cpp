@@ -44,6 +44,7 @@ void TfrmMain::ListFileDir(const std::u16string& Path, std::vector<std::u16strin
 }
 
 void TfrmMain::StartLanguage() {
+    platform_.privateProfile->RemoveLeftovers(dumpFilePath(platform_.app->exeName()));
     auto items =
         listLanguageItems(*platform_.directorySearch, languageFolder(platform_.app->exeName()));
     // Only the items of the folder's own "." and ".." are taken off the top: a search that

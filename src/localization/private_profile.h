@@ -22,6 +22,9 @@ public:
     // section at the end of the file; creates a missing file. False when it cannot write.
     virtual bool WriteString(const std::u16string& file, const std::u16string& section,
                              const std::u16string& key, const std::u16string& value) = 0;
+    // Removes what writes of file left behind when their process was killed in the middle;
+    // nothing where the system itself writes the files.
+    virtual void RemoveLeftovers(const std::u16string& file) { (void)file; }
 };
 
 // Values are read into a buffer of 2048 characters with its terminating NUL.

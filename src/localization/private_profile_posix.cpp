@@ -12,14 +12,18 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tb {
 
@@ -115,6 +119,45 @@ bool replaceFile(const std::string& path, const std::string& bytes, const struct
     return true;
 }
 
+// Whether name is one of replaceFile's temporary files for base, and which process made it.
+std::optional<pid_t> writerOfTemporary(std::string_view name, std::string_view base) {
+    const std::string prefix = "." + std::string(base) + ".tmp";
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix)
+        return std::nullopt;
+    const std::string_view rest = name.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    const auto digits = [](std::string_view s) {
+        return !s.empty() && s.size() < 10 &&
+               s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (dash == std::string_view::npos || !digits(rest.substr(0, dash)) ||
+        !digits(rest.substr(dash + 1)))
+        return std::nullopt;
+    return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+}
+
+// The temporary files beside path whose writer is no longer running: a live writer, this
+// process or another copy, renames or removes its own.
+void removeLeftoversBeside(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::vector<std::string> gone;
+    if (DIR* listing = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const auto writer = writerOfTemporary(entry->d_name, base);
+            if (writer && *writer > 0 && ::kill(*writer, 0) != 0 && errno == ESRCH)
+                gone.emplace_back(folder + "/" + entry->d_name);
+        }
+        ::closedir(listing);
+    }
+    for (const auto& leftover : gone) {
+        struct stat st {};
+        if (::lstat(leftover.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(leftover.c_str());
+    }
+}
+
 // What tells one version of a file from another without reading it.
 struct FileVersion {
     dev_t device = 0;
@@ -185,6 +228,13 @@ public:
         if (!encoded)
             encoded = encodeText(text, TextEncoding::Utf8);
         return replaceFile(path, *encoded, exists ? &st : nullptr);
+    }
+
+    void RemoveLeftovers(const std::u16string& file) override {
+        const std::string path = toUtf8(file);
+        removeLeftoversBeside(path);
+        if (const std::string target = resolveLink(path); target != path)
+            removeLeftoversBeside(target);
     }
 
 private:

@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
 namespace tb {
 namespace {
 
@@ -196,6 +203,31 @@ TEST(PrivateProfileWrite, KeepsTheFilesPermissionsAndFollowsALink) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
     EXPECT_EQ(readBytes(target), "[S]\r\nk=2\r\n");
     EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0640));
+}
+
+TEST(PrivateProfileWrite, LeftoversOfWritersThatAreGoneAreRemoved) {
+    TempDir dir;
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string gone = std::to_string(child), alive = std::to_string(::getpid());
+    const std::vector<std::string> removed = {".currlang.ini.tmp" + gone + "-0",
+                                              ".currlang.ini.tmp" + gone + "-17"};
+    const std::vector<std::string> kept = {
+        ".currlang.ini.tmp" + alive + "-0", // a write in progress
+        ".currlang.ini.tmp" + gone,         ".currlang.ini.tmpx-1", ".other.ini.tmp" + gone + "-0",
+        "currlang.ini.tmp" + gone + "-0",   "currlang.ini"};
+    for (const auto& name : removed)
+        writeBytes(dir / name, "[S]\r\n");
+    for (const auto& name : kept)
+        writeBytes(dir / name, "[S]\r\n");
+    makePlatformPrivateProfile()->RemoveLeftovers(u16(dir / "currlang.ini"));
+    for (const auto& name : removed)
+        EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
 }
 
 } // namespace
