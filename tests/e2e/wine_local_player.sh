@@ -8,71 +8,21 @@
 # Usage: wine_local_player.sh WINE PROGRAM RECEIVER PLAYER PYTHON3
 set -euo pipefail
 wine=$1 program=$2 receiver=$3 player=$4 python3=$5
-test_name=$(basename "$0" .sh)
-if [ -z "${WINEPREFIX:-}" ]; then
-  # The settings go into a prefix made for the tests, never the user's own.
-  echo "$test_name: set WINEPREFIX to the tests' Wine prefix (tools/ci/40-windows makes one)" >&2
-  exit 1
-fi
-if [ -z "${DISPLAY:-}" ]; then
-  echo "$test_name: skipped: Wine needs a display for the program's windows" >&2
-  exit 77
-fi
-work=$(mktemp -d "${TMPDIR:-/tmp}/tunebeacon-wine-e2e.XXXXXX")
-unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY BROWSER
-for variable in $(compgen -e | grep '^TUNEBEACON_' || true); do unset "$variable"; done
+source "$(dirname "$0")/wine_common.sh"
 
-record=$work/record.txt
-receiver_pid= player_pid= program_pid=
-cleanup() {
-  exec 8>&- 2>/dev/null || true
-  for pid in $program_pid $player_pid $receiver_pid; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  "$wine" reg delete 'HKCU\Software\Tunebeacon' /f </dev/null >/dev/null 2>&1 || true
-  "$wine" reg delete 'HKCU\Software\Wine\WineBrowser' /f </dev/null >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "$test_name: $*" >&2
-  for log in "$work"/*.err "$work"/*.log "$record"; do
-    [ -s "$log" ] || continue
-    echo "--- $(basename "$log"):" >&2
-    tail -n 40 "$log" >&2
-  done
-  exit 1
-}
-WAIT_FOR_TENTHS=600
-. "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for.sh"
-
-cat >"$work/browser" <<BROWSER
-#!/bin/sh
+write_browser <<BROWSER
 echo "\$1" >>"$work/browser-started.log"
 BROWSER
-chmod +x "$work/browser"
 # Source 1: the player on this computer rather than the Web API.
-cat >"$work/settings.reg" <<REG
-REGEDIT4
+import_settings '"Source"=dword:00000001' '"StartMinimized"=dword:00000000' \
+  '"ShowBalloonHint"=dword:00000000' '"Language"="en-US"'
 
-[HKEY_CURRENT_USER\\Software\\Tunebeacon]
-"Source"=dword:00000001
-"StartMinimized"=dword:00000000
-"ShowBalloonHint"=dword:00000000
-"Language"="en-US"
-
-[HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser]
-"Browsers"="$work/browser"
-REG
-"$wine" regedit /S "$work/settings.reg" </dev/null >/dev/null 2>&1 || fail "the settings were not imported"
-
-"$wine" "$receiver" "$record" </dev/null >"$work/receiver.log" 2>&1 &
-receiver_pid=$!
+start_receiver
 mkfifo "$work/player.stdin"
 "$wine" "$player" --stdin <"$work/player.stdin" >"$work/player.log" 2>&1 &
 player_pid=$!
 exec 8>"$work/player.stdin"
-"$wine" "$program" -debug </dev/null >"$work/program.log" 2>&1 &
-program_pid=$!
+start_program
 
 wait_for "the program following the player's window title" \
   grep -q 'Following window title of Spotify.exe' "$work/program.log"
@@ -129,9 +79,7 @@ case $added in
   *) fail "after the player closed, more than one clear: $added" ;;
 esac
 
-kill "$program_pid"
-wait "$program_pid" 2>/dev/null || true
-program_pid=
+stop_program
 [ ! -e "$work/browser-started.log" ] || fail "a browser was started: no sign-in should run"
 ! grep -q 'Starting Redirect Interface' "$work/program.log" || fail "a sign-in was started"
 echo "$test_name: passed"

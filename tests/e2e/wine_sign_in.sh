@@ -8,43 +8,8 @@
 # Usage: wine_sign_in.sh WINE PROGRAM RECEIVER TRUST PYTHON3 CERT_DIR
 set -euo pipefail
 wine=$1 program=$2 receiver=$3 trust=$4 python3=$5 certs=$6
-test_name=$(basename "$0" .sh)
-tools_dir=$(cd "$(dirname "$0")/../../tools" && pwd)
-if [ -z "${WINEPREFIX:-}" ]; then
-  # The test CA and the settings go into a prefix made for the tests, never the user's own.
-  echo "$test_name: set WINEPREFIX to the tests' Wine prefix (tools/ci/40-windows makes one)" >&2
-  exit 1
-fi
-if [ -z "${DISPLAY:-}" ]; then
-  echo "$test_name: skipped: Wine needs a display for the program's windows" >&2
-  exit 77
-fi
-work=$(mktemp -d "${TMPDIR:-/tmp}/tunebeacon-wine-e2e.XXXXXX")
-unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY BROWSER
-for variable in $(compgen -e | grep '^TUNEBEACON_' || true); do unset "$variable"; done
-
+source "$(dirname "$0")/wine_common.sh"
 client_id=0123456789abcdef0123456789abcdef
-record=$work/record.txt
-substitute_pid= receiver_pid= program_pid=
-cleanup() {
-  for pid in $program_pid $receiver_pid $substitute_pid; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  "$wine" reg delete 'HKCU\Software\Tunebeacon' /f </dev/null >/dev/null 2>&1 || true
-  "$wine" reg delete 'HKCU\Software\Wine\WineBrowser' /f </dev/null >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "$test_name: $*" >&2
-  for log in "$work"/*.err "$work"/*.log "$record"; do
-    [ -s "$log" ] || continue
-    echo "--- $(basename "$log"):" >&2
-    tail -n 40 "$log" >&2
-  done
-  exit 1
-}
-WAIT_FOR_TENTHS=600
-. "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for.sh"
 json_field() { "$python3" -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$@"; }
 
 mkfifo "$work/substitute.stdin"
@@ -59,35 +24,17 @@ ca_file=$(json_field "$work/substitute.json" ca_file)
 redirect_port=$("$python3" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 "$wine" "$trust" "$ca_file" </dev/null >"$work/trust.log" 2>&1 || fail "the test CA was not trusted"
 
-cat >"$work/browser" <<BROWSER
-#!/bin/sh
+write_browser <<BROWSER
 exec curl -s --noproxy '*' --max-time 60 --cacert "$ca_file" -L "\$1&auto_redirect=1" \\
   -o "$work/page.html" 2>"$work/browser.err"
 BROWSER
-chmod +x "$work/browser"
-# A user who ran the program before, signing in in the external browser; Wine's winebrowser
-# opens web addresses with the first program of its list.
-cat >"$work/settings.reg" <<REG
-REGEDIT4
+# A user who ran the program before, signing in in the external browser.
+import_settings '"PoolInterval"=dword:000001f4' '"ExternalAuth"=dword:00000001' \
+  '"StartMinimized"=dword:00000000' '"ShowBalloonHint"=dword:00000000' '"Language"="en-US"'
 
-[HKEY_CURRENT_USER\\Software\\Tunebeacon]
-"PoolInterval"=dword:000001f4
-"ExternalAuth"=dword:00000001
-"StartMinimized"=dword:00000000
-"ShowBalloonHint"=dword:00000000
-"Language"="en-US"
-
-[HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser]
-"Browsers"="$work/browser"
-REG
-"$wine" regedit /S "$work/settings.reg" </dev/null >/dev/null 2>&1 || fail "the settings were not imported"
-
-"$wine" "$receiver" "$record" </dev/null >"$work/receiver.log" 2>&1 &
-receiver_pid=$!
+start_receiver
 TUNEBEACON_API_URL=$base_url TUNEBEACON_ACCOUNTS_URL=$base_url TUNEBEACON_CA_FILE=$ca_file \
-  TUNEBEACON_CLIENT_ID=$client_id TUNEBEACON_REDIRECT_PORT=$redirect_port \
-  "$wine" "$program" -debug </dev/null >"$work/program.log" 2>&1 &
-program_pid=$!
+  TUNEBEACON_CLIENT_ID=$client_id TUNEBEACON_REDIRECT_PORT=$redirect_port start_program
 
 answered() {
   "$python3" - "$work/requests.jsonl" "$1" <<'PY'
@@ -116,8 +63,6 @@ sys.exit(0 if any("Substitute Song" in t and "First Artist" in t for t in texts)
 PY
 }
 wait_for "the substitute's track in both windows" check_record
-kill "$program_pid"
-wait "$program_pid" 2>/dev/null || true
-program_pid=
+stop_program
 check_record || fail "the windows' records differ"
 echo "$test_name: passed"

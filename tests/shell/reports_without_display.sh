@@ -9,39 +9,14 @@
 set -euo pipefail
 program=$1
 python3=$2
-test_name=$(basename "$0" .sh)
-work=$(mktemp -d "${TMPDIR:-/tmp}/tunebeacon-no-display.XXXXXX")
-pid=
-
-cleanup() {
-  if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "$test_name: $*" >&2
-  echo "--- the program's standard error:" >&2
-  tail -n 40 "$work/err" >&2 || true
-  exit 1
-}
-
-. "$(dirname "${BASH_SOURCE[0]}")/../support/wait_for.sh"
+source "$(dirname "$0")/program_common.sh"
 
 said() { grep -qF -- "$1" "$work/err"; }
 times_said() { grep -cF -- "$1" "$work/err" || true; }
 
-export HOME=$work/home XDG_CONFIG_HOME=$work/config
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/tunebeacon"
-# A login session has its private runtime folder; without one Qt says so, rightly.
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 printf 'client_secret=not-for-others\n' >"$XDG_CONFIG_HOME/tunebeacon/client.ini"
 chmod 644 "$XDG_CONFIG_HOME/tunebeacon/client.ini"
 printf 'not a registry export\n' >"$XDG_CONFIG_HOME/tunebeacon/settings.reg"
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM BROWSER
-for variable in $(compgen -e | grep '^TUNEBEACON_' || true); do unset "$variable"; done
 port=$("$python3" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 export TUNEBEACON_REDIRECT_PORT=$port
 

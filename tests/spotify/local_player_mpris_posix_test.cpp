@@ -6,6 +6,7 @@
 #include "spotify/local_player/local_player_mpris_posix.h"
 #include "spotify/local_player_test_support.h"
 #include "support/eventually.h"
+#include "support/no_session_bus.h"
 #include "support/sanitizer_build.h"
 
 #include <gio/gio.h>
@@ -479,35 +480,11 @@ TEST(MprisFollower, RefusesANameTheBusWouldNotTakeWithOneAbsentState) {
 TEST(MprisWithoutBus, ReportsOneAbsentStateAndStartsNoBus) {
     if (!std::getenv("TUNEBEACON_TEST_WITHOUT_SESSION_BUS"))
         GTEST_SKIP() << "runs with TUNEBEACON_TEST_WITHOUT_SESSION_BUS=1 only";
-    // GDBus falls back to dbus-launch when nothing names a bus and there is a display; this
-    // one notes that it ran.
-    const fs::path work =
-        fs::temp_directory_path() / ("tb-mpris-no-bus-" + std::to_string(getpid()));
-    fs::create_directories(work / "bin");
-    fs::create_directories(work / "run");
-    const fs::path started = work / "dbus-launch-ran";
-    std::ofstream(work / "bin" / "dbus-launch")
-        << "#!/bin/sh\ntouch '" << started.string() << "'\nexit 1\n";
-    fs::permissions(work / "bin" / "dbus-launch", fs::perms::owner_all);
-    setenv("PATH", ((work / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (work / "run").c_str(), 1);
-    setenv("DISPLAY", ":0", 1);
-
-    const struct {
-        const char* setting;
-        const char* address; // null: not set
-    } settings[] = {
-        {"nothing names a bus", nullptr},
-        {"the bus named is gone", "unix:path=/nonexistent/tunebeacon-test-bus"},
-        {"only autolaunch is named", "autolaunch:"},
-    };
-    for (const auto& s : settings) {
-        if (s.address)
-            setenv("DBUS_SESSION_BUS_ADDRESS", s.address, 1);
-        else
-            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    NoSessionBus noBus;
+    for (const auto& s : NoSessionBus::settings) {
+        noBus.use(s);
         for (const std::u16string player : {u"spotify", u"*"}) {
-            SCOPED_TRACE(std::string(s.setting) + ", player " + toUtf8(player));
+            SCOPED_TRACE(std::string(s.name) + ", player " + toUtf8(player));
             FakeUiLoop ui;
             std::vector<LocalPlayerState> states;
             const auto follower = makePlatformLocalPlayer(ui, player);
@@ -518,8 +495,7 @@ TEST(MprisWithoutBus, ReportsOneAbsentStateAndStartsNoBus) {
             EXPECT_EQ(states, std::vector<LocalPlayerState>{absent});
         }
     }
-    EXPECT_FALSE(fs::exists(started)) << "dbus-launch was started";
-    fs::remove_all(work);
+    EXPECT_FALSE(noBus.dbusLaunchRan()) << "dbus-launch was started";
 }
 
 } // namespace

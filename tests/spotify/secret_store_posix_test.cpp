@@ -5,15 +5,15 @@
 #include "spotify/secret_store_test_support.h"
 #include "spotify/sign_in/secret_store.h"
 #include "support/fixtures.h"
+#include "support/no_session_bus.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
-#include <unistd.h>
 
 namespace tb {
 
@@ -67,38 +67,23 @@ void expectEveryCallUnavailable(const std::string& cause) {
 TEST(SecretServiceWithoutBus, EveryCallFailsAtOnceAndNoBusIsStarted) {
     if (!inSetting("no-bus"))
         GTEST_SKIP() << "runs with TUNEBEACON_TEST_WITHOUT_SECRET_SERVICE=no-bus only";
-    // GDBus falls back to dbus-launch when nothing names a bus and there is a display; this
-    // one notes that it ran.
-    const fs::path work = fs::temp_directory_path() / ("tb-no-bus-" + std::to_string(getpid()));
-    fs::create_directories(work / "bin");
-    fs::create_directories(work / "run");
-    const fs::path started = work / "dbus-launch-ran";
-    std::ofstream(work / "bin" / "dbus-launch")
-        << "#!/bin/sh\ntouch '" << started.string() << "'\nexit 1\n";
-    fs::permissions(work / "bin" / "dbus-launch", fs::perms::owner_all);
-    setenv("PATH", ((work / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (work / "run").c_str(), 1);
-    setenv("DISPLAY", ":0", 1);
-
+    NoSessionBus noBus;
     const struct {
-        const char* setting;
-        const char* address; // null: not set
+        NoSessionBus::Setting setting;
         const char* cause;
     } settings[] = {
-        {"nothing names a bus", nullptr, "no D-Bus session bus"},
-        {"the bus named is gone", "unix:path=/nonexistent/tunebeacon-test-bus", "session bus"},
-        {"only autolaunch is named", "autolaunch:", "no D-Bus session bus"},
+        {NoSessionBus::nothingNamed, "no D-Bus session bus"},
+        {NoSessionBus::namedBusGone, "session bus"},
+        {NoSessionBus::onlyAutolaunch, "no D-Bus session bus"},
     };
+    // Every way of having no bus, each with what the error says of it.
+    static_assert(std::size(settings) == std::size(NoSessionBus::settings));
     for (const auto& s : settings) {
-        SCOPED_TRACE(s.setting);
-        if (s.address)
-            setenv("DBUS_SESSION_BUS_ADDRESS", s.address, 1);
-        else
-            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        SCOPED_TRACE(s.setting.name);
+        noBus.use(s.setting);
         expectEveryCallUnavailable(s.cause);
     }
-    EXPECT_FALSE(fs::exists(started)) << "dbus-launch was started";
-    fs::remove_all(work);
+    EXPECT_FALSE(noBus.dbusLaunchRan()) << "dbus-launch was started";
 }
 
 TEST(SecretServiceWithoutProvider, EveryCallFailsAtOnce) {

@@ -3,32 +3,11 @@
 # argument of the command line as Windows splits it, and the debug lines reach a standard
 # error that the caller redirected, although the program has no console of its own.
 # Usage: first_argument.sh WINE PROGRAM
-# Needs a display (DISPLAY) and runs in the Wine prefix in WINEPREFIX, as tools/ci/40-windows
-# sets them up; skipped (77) without a display. The program's settings are removed at the end.
+# Set up by program_under_wine.sh: a display and the tests' Wine prefix, skipped (77)
+# without a display; the program's settings are removed at the end.
 set -euo pipefail
 wine=$1 program=$2
-title='Tunebeacon by Marlowick'
-if [ -z "${DISPLAY:-}" ]; then
-  echo "first_argument: skipped: Wine needs a display for the program's window" >&2
-  exit 77
-fi
-work=$(mktemp -d)
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-app=
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null
-  "$wine" reg delete 'HKCU\Software\Tunebeacon' /f </dev/null >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "first_argument: FAIL: $*" >&2; exit 1; }
-# Port 9090 may be taken by another program on the machine; any free port serves here.
-TUNEBEACON_REDIRECT_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-export TUNEBEACON_REDIRECT_PORT
-
-# The window is shown once the creation sequence is over; it is to stay on the screen.
-"$wine" reg add 'HKCU\Software\Tunebeacon' /v StartMinimized /t REG_DWORD /d 0 /f \
-  </dev/null >/dev/null 2>&1
+source "$(dirname "$0")/program_under_wine.sh"
 
 # Starts the program with these arguments and ends it once its window is shown; the lines it
 # wrote to standard error by then are in $work/err.
@@ -36,12 +15,11 @@ run() {
   "$wine" "$program" "$@" >/dev/null 2>"$work/err" &
   app=$!
   for _ in $(seq 1200); do
-    xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 && break
+    shown && break
     kill -0 "$app" 2>/dev/null || fail "the program ended with the arguments: $*"
     sleep 0.1
   done
-  xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 ||
-    fail "no window with the arguments: $*"
+  shown || fail "no window with the arguments: $*"
   kill "$app" 2>/dev/null
   wait "$app" 2>/dev/null || true
   app=
