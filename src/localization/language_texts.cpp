@@ -20,9 +20,10 @@ bool isTranslatedLabel(TextRole role, std::string_view name) {
 bool takesLanguageText(TextRole role, std::string_view name) {
     // The sign-in panel's texts, and the choice of the source of what plays, come from
     // section "SignIn", with the page's other notes.
-    constexpr std::string_view kSignInPanel[] = {"lblAuthStatus", "edtClientId",       "btnSignIn",
-                                                 "btnSignOut",    "btnUseLocalPlayer", "lblSource",
-                                                 "cbxSource",     "lblLineSource"};
+    constexpr std::string_view kSignInPanel[] = {
+        "lblAuthStatus",       "edtClientId",       "btnSignIn", "btnSignOut",
+        "btnUseLocalPlayer",   "lblSource",         "cbxSource", "lblLineSource",
+        "edtSettingsClientId", "btnSettingsSignOut"};
     if (std::find(std::begin(kSignInPanel), std::end(kSignInPanel), name) != std::end(kSignInPanel))
         return false;
     // So do the outputs' texts, from section "NowPlayingOutput"; the choosers' "..." is no text.

@@ -90,6 +90,14 @@ void FormModel::setVisible(std::string_view name, bool visible) {
     notify(c, Change::Visible);
 }
 
+void FormModel::setReadOnly(std::string_view name, bool readOnly) {
+    auto& c = mutableGet(name);
+    if (c.readOnly == readOnly)
+        return;
+    c.readOnly = readOnly;
+    notify(c, Change::ReadOnly);
+}
+
 bool FormModel::shown(std::string_view name) const {
     for (const Component* c = &get(name); c; c = c->parent.empty() ? nullptr : find(c->parent))
         if (!c->visible)

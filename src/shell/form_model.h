@@ -75,6 +75,7 @@ enum class Change {
     Lines,
     Picture,
     Visible,
+    ReadOnly,
     Removed,
     Selected // an edit takes the focus with its whole text selected, for typing over it
 };
@@ -106,6 +107,8 @@ public:
     void setBitmap(std::string_view name, std::shared_ptr<const Bitmap> bitmap);
     // A hidden component's children are hidden with it, whatever their own flag says.
     void setVisible(std::string_view name, bool visible);
+    // An edit whose text can be read, selected and copied but not changed.
+    void setReadOnly(std::string_view name, bool readOnly);
     // Whether the component and every component it sits on are visible.
     bool shown(std::string_view name) const;
     // Gives the edit the focus with all its text selected; the last one so chosen is kept.

@@ -127,6 +127,8 @@ bool TfrmMain::raise(std::string_view component, UiEvent event) {
         {"btnSignIn", UiEvent::Click, &TfrmMain::btnSignInClick},
         {"edtClientId", UiEvent::Enter, &TfrmMain::btnSignInClick},
         {"btnSignOut", UiEvent::Click, &TfrmMain::btnSignOutClick},
+        {"btnSettingsSignOut", UiEvent::Click, &TfrmMain::btnSignOutClick},
+        {"edtSettingsClientId", UiEvent::Exit, &TfrmMain::edtSettingsClientIdExit},
         {"btnUseLocalPlayer", UiEvent::Click, &TfrmMain::btnUseLocalPlayerClick},
         {"cbxSource", UiEvent::CloseUp, &TfrmMain::cbxSourceCloseUp},
         {"cbxSource", UiEvent::Exit, &TfrmMain::cbxSourceCloseUp},

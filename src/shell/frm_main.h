@@ -102,6 +102,7 @@ public:
     // The Authenticate page's sign-in panel.
     void btnSignInClick();
     void btnSignOutClick();
+    void edtSettingsClientIdExit();
     void btnUseLocalPlayerClick();
     // Settings page: the source of what plays; takes effect at once.
     void cbxSourceCloseUp();
@@ -372,9 +373,10 @@ private:
     SignInTexts signInTexts_;
     AuthPageNote authPageNote_ = AuthPageNote::None;
 
-    bool startToTray_ = false;    // the start's close to the tray is still to come
-    bool userMustAct_ = false;    // the start to the tray gives way
-    bool sessionBalloon_ = false; // the balloon shown last told of the session's end
+    bool startToTray_ = false;             // the start's close to the tray is still to come
+    bool userMustAct_ = false;             // the start to the tray gives way
+    std::u16string settingsClientIdShown_; // the ID last put into the Settings page's field
+    bool sessionBalloon_ = false;          // the balloon shown last told of the session's end
     bool firstPlayerReport_ = true;
     bool creating_ = false; // the creation sequence runs; the front end shows the window after
 

@@ -150,6 +150,17 @@ std::vector<Component> mainFormDesign() {
     fileRow("lblNowPlayingFile", "edtNowPlayingFile", "btnChooseNowPlayingFile", 285, u"Text file:",
             8);
     fileRow("lblCoverFile", "edtCoverFile", "btnChooseCoverFile", 310, u"Cover file:", 10);
+    // The Client ID in use, as wide as the page: it can be corrected here while no session is
+    // signed in, and is read-only with Sign out beside it while one is.
+    auto settingsClientId = make("edtSettingsClientId", Kind::LabeledEdit, "tabSettings", 16, 362,
+                                 285, 21, u"Client ID");
+    settingsClientId.tabOrder = 12;
+    v.push_back(settingsClientId);
+    auto settingsSignOut =
+        make("btnSettingsSignOut", Kind::Button, "tabSettings", 201, 337, 100, 23, u"Sign out");
+    settingsSignOut.visible = false;
+    settingsSignOut.tabOrder = 13;
+    v.push_back(settingsSignOut);
 
     page("tabAbout", u"About");
     auto logo = make("imgAbout", Kind::Image, "tabAbout", 3, 3, 126, 126);

@@ -12,7 +12,7 @@ std::vector<Component> mainFormDesign();
 
 // Window-level design values.
 inline constexpr int kClientWidth = 312;
-inline constexpr int kClientHeight = 366;
+inline constexpr int kClientHeight = 416;
 inline constexpr char16_t kApplicationTitle[] = u"Tunebeacon by Marlowick";
 
 } // namespace tb

@@ -184,6 +184,28 @@ void TfrmMain::btnSignInClick() {
     BeginSignIn();
 }
 
+void TfrmMain::edtSettingsClientIdExit() {
+    const std::u16string typed = model_.get("edtSettingsClientId").text;
+    if (model_.get("edtSettingsClientId").readOnly || typed == clientId_)
+        return;
+    const std::u16string id = clientIdFrom(typed);
+    if (id.empty()) {
+        // The one in use stays, and the field says so again.
+        model_.setText("edtSettingsClientId", clientId_);
+        throw AppError(trimBlanksAndLineEnds(typed).empty() ? signInTexts_.EmptyClientId
+                                                            : signInTexts_.NotAClientId);
+    }
+    if (id != clientId_) {
+        storeClientId(id); // an error is reported, and nothing changes
+        DebugLine(u"The Client ID was changed on the Settings page");
+        clientId_ = id;
+        // A sign-in waiting in the browser was for the old one: Sign in starts over with this.
+        model_.setText("edtClientId", id);
+    }
+    model_.setText("edtSettingsClientId", id);
+    ShowSignInPanel();
+}
+
 void TfrmMain::btnSignOutClick() {
     if (session_ != Session::SignedIn)
         return;
@@ -305,6 +327,18 @@ void TfrmMain::ShowSignInPanel() {
     model_.setCaption("edtClientId", t.ClientIdLabel);
     model_.setCaption("btnSignIn", t.SignInButton);
     model_.setCaption("btnSignOut", t.SignOutButton);
+    // Settings show the Client ID in use; it can be corrected there too while nothing uses it.
+    const bool sessionInUse = session_ == Session::SignedIn || session_ == Session::Resuming;
+    model_.setCaption("edtSettingsClientId", t.ClientIdLabel);
+    model_.setCaption("btnSettingsSignOut", t.SignOutButton);
+    // What the user is typing there stays until the ID in use changes or a session takes it.
+    if (clientId_ != settingsClientIdShown_ ||
+        (sessionInUse && !model_.get("edtSettingsClientId").readOnly)) {
+        model_.setText("edtSettingsClientId", clientId_);
+        settingsClientIdShown_ = clientId_;
+    }
+    model_.setReadOnly("edtSettingsClientId", sessionInUse);
+    model_.setVisible("btnSettingsSignOut", canSignOut);
     model_.setVisible("lblAuthStatus", !status.empty());
     // Coming into view, the field shows the stored Client ID; what the user types stays.
     if (canSignIn && !clientIdFieldShown_)

@@ -45,10 +45,10 @@ TEST(FormLayout, EveryControlAtItsDesignPlaceScaledToTheScreen) {
         Rect rect;
     } cases[] = {
         // The page control fills the window; its pages fill what its tabs leave.
-        {"PageControl1", 96, "", {0, 0, 312, 366}},
-        {"PageControl1", 144, "", {0, 0, 468, 549}},
-        {"tabProfile", 96, "PageControl1", {2, 24, 308, 340}},
-        {"tabProfile", 144, "PageControl1", {2, 24, 464, 523}},
+        {"PageControl1", 96, "", {0, 0, 312, 416}},
+        {"PageControl1", 144, "", {0, 0, 468, 624}},
+        {"tabProfile", 96, "PageControl1", {2, 24, 308, 390}},
+        {"tabProfile", 144, "PageControl1", {2, 24, 464, 598}},
         // Fixed places and sizes; halves round up, as the system's own scaling does.
         {"imgPicture", 96, "tabProfile", {3, 3, 105, 105}},
         {"imgPicture", 144, "tabProfile", {5, 5, 158, 158}},
@@ -67,8 +67,8 @@ TEST(FormLayout, EveryControlAtItsDesignPlaceScaledToTheScreen) {
         {"Panel1", 144, "tabDebug", {0, 0, 464, 170}},
         {"Label5", 96, "Panel1", {0, 100, 308, 13}},
         {"Label5", 144, "Panel1", {0, 157, 464, 13}},
-        {"memDebug", 96, "tabDebug", {0, 113, 308, 227}},
-        {"memDebug", 144, "tabDebug", {0, 170, 464, 353}},
+        {"memDebug", 96, "tabDebug", {0, 113, 308, 277}},
+        {"memDebug", 144, "tabDebug", {0, 170, 464, 428}},
     };
     for (const auto& c : cases) {
         const FormLayout layout = layOut(model, metricsAt(c.dpi));
@@ -97,10 +97,10 @@ TEST(FormLayout, TheBrowserFillsItsPageAndItsCaptionKeepsTheDesignPadding) {
     model.setVisible("pnlSignIn", false); // nothing below the browser
     model.setVisible("lblLineSource", false);
     const Placement at96 = layOut(model, metricsAt(96)).at("WebBrowser1");
-    EXPECT_EQ(at96.rect, (Rect{0, 0, 308, 340}));
-    EXPECT_EQ(at96.content, (Rect{8, 8, 292, 324}));
+    EXPECT_EQ(at96.rect, (Rect{0, 0, 308, 390}));
+    EXPECT_EQ(at96.content, (Rect{8, 8, 292, 374}));
     const Placement at144 = layOut(model, metricsAt(144)).at("WebBrowser1");
-    EXPECT_EQ(at144.content, (Rect{12, 12, 440, 499}));
+    EXPECT_EQ(at144.content, (Rect{12, 12, 440, 574}));
     // Without padding the caption has the whole control.
     const Placement button = layOut(model, metricsAt(144)).at("btnStartTimer");
     EXPECT_EQ(button.content, button.rect);
@@ -116,9 +116,9 @@ std::optional<Rect> rectOf(const FormModel& model, const char* name) {
 TEST(FormLayout, TheSignInPanelSitsBelowTheBrowserWhicheverComesFirstInOwnerOrder) {
     FormModel model(mainFormDesign());
     // Between them, the line that says where the Now Playing line comes from.
-    EXPECT_EQ(rectOf(model, "WebBrowser1"), (Rect{0, 0, 308, 216}));
-    EXPECT_EQ(rectOf(model, "lblLineSource"), (Rect{0, 216, 308, 20}));
-    EXPECT_EQ(rectOf(model, "pnlSignIn"), (Rect{0, 236, 308, 104}));
+    EXPECT_EQ(rectOf(model, "WebBrowser1"), (Rect{0, 0, 308, 266}));
+    EXPECT_EQ(rectOf(model, "lblLineSource"), (Rect{0, 266, 308, 20}));
+    EXPECT_EQ(rectOf(model, "pnlSignIn"), (Rect{0, 286, 308, 104}));
     EXPECT_EQ(layOut(model, metricsAt(96)).at("lblAuthStatus").host, "pnlSignIn");
     EXPECT_EQ(rectOf(model, "lblAuthStatus"), (Rect{8, 6, 292, 26}));
     // Hidden at start, so not placed; shown, at their design places on the panel.
@@ -159,7 +159,7 @@ TEST(FormLayout, HiddenComponentsLeaveTheirRoomAndTakeWhatSitsOnThemAlong) {
         };
         const FormLayout layout = layOut(model, metrics);
         if (c.filler) {
-            EXPECT_EQ(layout.at(c.filler).rect, (Rect{0, 0, 308, 340})) << c.hidden;
+            EXPECT_EQ(layout.at(c.filler).rect, (Rect{0, 0, 308, 390})) << c.hidden;
         }
         for (const char* gone : c.gone)
             EXPECT_FALSE(layout.count(gone)) << gone << " with " << c.hidden << " hidden";

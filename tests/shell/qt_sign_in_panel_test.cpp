@@ -82,6 +82,24 @@ TEST_F(QtSignInPanel, ControlsFollowTheModelAndGoWithThePanel) {
     EXPECT_EQ(widgetNamed("btnSignOut")->geometry(), widgetNamed("btnSignIn")->geometry());
 }
 
+TEST_F(QtSignInPanel, TheSettingsPagesClientIdIsReadOnlyAsTheModelSaysAndShowsWhole) {
+    auto* field = qobject_cast<QLineEdit*>(widgetNamed("edtSettingsClientId"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->isReadOnly());
+    model().setReadOnly("edtSettingsClientId", true);
+    EXPECT_TRUE(field->isReadOnly());
+    model().setReadOnly("edtSettingsClientId", false);
+    EXPECT_FALSE(field->isReadOnly());
+    const QMargins margins = field->textMargins();
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(QString(32, QLatin1Char('d'))),
+              field->contentsRect().width() - margins.left() - margins.right() - 4);
+    // Sign out sits above the field's end, clear of it and of the page's other rows.
+    model().setVisible("btnSettingsSignOut", true);
+    const QRect button = widgetNamed("btnSettingsSignOut")->geometry();
+    EXPECT_LE(button.bottom(), field->geometry().top());
+    EXPECT_EQ(button.right(), field->geometry().right());
+}
+
 TEST_F(QtSignInPanel, TheFieldTakesTheFocusWithItsTextSelectedAndEnterActsAsSignIn) {
     model().setVisible("edtClientId", true);
     model().setVisible("btnSignIn", true);

@@ -22,8 +22,8 @@ export BROWSER=$work/browser TUNEBEACON_REDIRECT_PORT=$(python3 -c 'import socke
 start_program 1
 # No Client ID and the Web API only: the window opens on the Authenticate page.
 # The field and the button sit at the foot of the page, below the registration steps.
-field() { xdotool mousemove --window "$window" 100 322 click 1; sleep 0.3; }
-sign_in() { xdotool mousemove --window "$window" 249 350 click 1; sleep 0.5; }
+field() { xdotool mousemove --window "$window" 100 372 click 1; sleep 0.3; }
+sign_in() { xdotool mousemove --window "$window" 249 400 click 1; sleep 0.5; }
 
 field
 xdotool type --delay 40 'not-a-client-id'

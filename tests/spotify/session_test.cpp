@@ -114,6 +114,61 @@ TEST_F(Session, TheStoredClientIdCanBeCorrectedWheneverNoSessionIsSignedIn) {
     EXPECT_TRUE(m().shown("btnSignIn"));
 }
 
+// Settings show the ID in use: it can be corrected there while nothing uses it, and is
+// read-only with Sign out beside it while a session is signed in.
+TEST_F(Session, TheSettingsPageShowsTheClientIdAndSignsOutWhileSignedIn) {
+    TempConfig config;
+    clientId = u"ffffffffffffffffffffffffffffffff";
+    start();
+    settle();
+    EXPECT_EQ(m().get("edtSettingsClientId").text, u"ffffffffffffffffffffffffffffffff");
+    EXPECT_FALSE(m().get("edtSettingsClientId").readOnly);
+    EXPECT_FALSE(m().shown("btnSettingsSignOut"));
+
+    const struct {
+        std::u16string typed;
+        std::u16string said;
+    } refused[] = {
+        {u"", u"Paste your Client ID first."},
+        {u"0123456789abcdef",
+         u"That is not a Client ID: Spotify's have 32 characters, 0-9 and a-f."},
+    };
+    for (const auto& r : refused) {
+        const std::size_t before = h->frontEnd.dialogs.shown.size();
+        m().setText("edtSettingsClientId", r.typed);
+        h->form->raise("edtSettingsClientId", UiEvent::Exit);
+        ASSERT_EQ(h->frontEnd.dialogs.shown.size(), before + 1) << toUtf8(r.typed);
+        EXPECT_EQ(h->frontEnd.dialogs.shown.back().text, r.said);
+        EXPECT_EQ(m().get("edtSettingsClientId").text, u"ffffffffffffffffffffffffffffffff");
+        EXPECT_FALSE(std::filesystem::exists(clientRegistrationPath())) << "nothing stored";
+    }
+
+    m().setText("edtSettingsClientId", u" 0123456789ABCDEF0123456789abcdef ");
+    h->form->raise("edtSettingsClientId", UiEvent::Exit);
+    EXPECT_EQ(loadClientRegistration().clientId, u"0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(m().get("edtSettingsClientId").text, u"0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(m().get("edtClientId").text, u"0123456789abcdef0123456789abcdef");
+    EXPECT_TRUE(logged(u"The Client ID was changed on the Settings page"));
+    h->form->raise("btnSignIn", UiEvent::Click);
+    EXPECT_NE(openedUri().find(u"client_id=0123456789abcdef0123456789abcdef"),
+              std::u16string::npos);
+    signInWithTheBrowser();
+    ASSERT_TRUE(h->form->UpdateTimer().enabled());
+    EXPECT_TRUE(m().get("edtSettingsClientId").readOnly);
+    EXPECT_TRUE(m().shown("btnSettingsSignOut"));
+    EXPECT_EQ(m().get("btnSettingsSignOut").caption, u"Sign out");
+
+    h->form->raise("btnSettingsSignOut", UiEvent::Click);
+    settle();
+    EXPECT_FALSE(h->form->UpdateTimer().enabled());
+    EXPECT_EQ(store->stored("0123456789abcdef0123456789abcdef"), std::nullopt)
+        << "the session is forgotten";
+    EXPECT_FALSE(m().get("edtSettingsClientId").readOnly);
+    EXPECT_FALSE(m().shown("btnSettingsSignOut"));
+    EXPECT_TRUE(m().shown("btnSignIn"));
+    EXPECT_EQ(m().get("edtSettingsClientId").text, u"0123456789abcdef0123456789abcdef");
+}
+
 TEST(ClientIdFile, TheClientIdReplacesTheOldLineAndKeepsTheOthers) {
     TempConfig config;
     const auto file = config.configHome() / "tunebeacon" / "client.ini";

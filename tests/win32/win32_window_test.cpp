@@ -565,6 +565,21 @@ private:
             EXPECT_TRUE(need <= clientSize(field).cx - LOWORD(margins) - HIWORD(margins) - 2);
         }
 
+        {
+            // The Settings page's copy: read-only as the model says, and as wide.
+            HWND copy = control("edtSettingsClientId");
+            const int need = textExtent(copy, std::u16string(32, u'd'), DT_NOPREFIX).cx;
+            const auto margins = static_cast<DWORD>(SendMessageW(copy, EM_GETMARGINS, 0, 0));
+            EXPECT_TRUE(need <= clientSize(copy).cx - LOWORD(margins) - HIWORD(margins) - 2);
+            EXPECT_TRUE((GetWindowLongW(copy, GWL_STYLE) & ES_READONLY) == 0);
+            model_.setReadOnly("edtSettingsClientId", true);
+            pump(&window_);
+            EXPECT_TRUE((GetWindowLongW(copy, GWL_STYLE) & ES_READONLY) != 0);
+            model_.setReadOnly("edtSettingsClientId", false);
+            pump(&window_);
+            EXPECT_TRUE((GetWindowLongW(copy, GWL_STYLE) & ES_READONLY) == 0);
+        }
+
         // The ID selected for typing over it; Enter in the field does what Sign in does (here
         // with the field empty, which only asks for the ID).
         SetForegroundWindow(window_.hwnd());

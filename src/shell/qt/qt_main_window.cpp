@@ -397,6 +397,7 @@ QWidget* QtMainWindow::create(const Component& c, QWidget* parent) {
         auto* edit = new QLineEdit(qs(c.text), parent);
         auto* label = plainLabel(qs(c.caption), parent);
         labelsOf_[c.name] = label;
+        edit->setReadOnly(c.readOnly);
         if (c.digitsOnly)
             edit->installEventFilter(this);
         return edit;
@@ -558,6 +559,10 @@ void QtMainWindow::update(const Component& c, Change change) {
             edit->setFocus(Qt::OtherFocusReason);
             edit->selectAll();
         }
+        break;
+    case Change::ReadOnly:
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            edit->setReadOnly(c.readOnly);
         break;
     case Change::Visible:
         // What sits on the component follows it; the freed room goes to its neighbours.

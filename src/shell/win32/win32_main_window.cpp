@@ -307,7 +307,8 @@ void Win32MainWindow::createControl(const Component& c) {
     case Kind::LabeledEdit:
         label = make(0, L"STATIC", c.caption, WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX);
         w = make(WS_EX_CLIENTEDGE, L"EDIT", c.text,
-                 WS_VISIBLE | tabStop | ES_AUTOHSCROLL | (c.digitsOnly ? ES_NUMBER : 0));
+                 WS_VISIBLE | tabStop | ES_AUTOHSCROLL | (c.digitsOnly ? ES_NUMBER : 0) |
+                     (c.readOnly ? ES_READONLY : 0));
         break;
     case Kind::CheckBox:
         w = make(0, L"BUTTON", c.caption, WS_VISIBLE | tabStop | BS_AUTOCHECKBOX);
@@ -570,6 +571,9 @@ void Win32MainWindow::update(const Component& c, Change change) {
     case Change::Selected:
         SetFocus(w);
         SendMessageW(w, EM_SETSEL, 0, -1);
+        break;
+    case Change::ReadOnly:
+        SendMessageW(w, EM_SETREADONLY, c.readOnly ? TRUE : FALSE, 0);
         break;
     case Change::Visible:
         showAsModel(c);
