@@ -1,6 +1,6 @@
 #include "spotify/local_player/media_session_player_win32.h"
 
-#include "common/ui_thread.h"
+#include "spotify/local_player/follower_thread_win32.h"
 #include "spotify/local_player/media_session_app_id.h"
 
 #include <windows.h>
@@ -256,22 +256,16 @@ private:
     HANDLE handle_;
 };
 
-struct Delivery {
-    LocalPlayer::Listener listener;
-    bool alive = true; // touched on the user-interface thread only
-};
-
 // Runs on a thread of its own in the runtime's multithreaded apartment; the runtime's events
 // wake it, and it reads the session again.
 class SessionWatch {
 public:
-    SessionWatch(UiThread& ui, std::u16string imageName, std::shared_ptr<Delivery> delivery,
-                 HANDLE stop)
-        : ui_(ui), imageName_(std::move(imageName)), delivery_(std::move(delivery)), stop_(stop) {}
+    SessionWatch(std::u16string imageName, StateReporter report, HANDLE stop)
+        : imageName_(std::move(imageName)), report_(std::move(report)), stop_(stop) {}
 
     void run() {
         if (FAILED(runtime().initialize(kMultithreaded))) {
-            report({});
+            report_({});
             return;
         }
         follow();
@@ -284,7 +278,7 @@ private:
         Ref<AsyncOperation> request;
         if (!getManagerStatics(statics) || FAILED(statics->RequestAsync(request.out())) ||
             !awaitResult(request.get(), kManagerCompleted, manager_.outVoid())) {
-            report({});
+            report_({});
             return;
         }
         auto* onSessions = new EventWakeup(kSessionsChanged, sessionsChanged_.get());
@@ -296,7 +290,7 @@ private:
         for (;;) {
             if (findSession)
                 subscribeTo(foundSession());
-            report(readState());
+            report_(readState());
             const HANDLE waits[] = {stop_, sessionsChanged_.get(), sessionChanged_.get()};
             const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
             if (woke != WAIT_OBJECT_0 + 1 && woke != WAIT_OBJECT_0 + 2)
@@ -390,20 +384,8 @@ private:
         return state;
     }
 
-    void report(LocalPlayerState state) {
-        if (reported_ && state == last_)
-            return;
-        reported_ = true;
-        last_ = state;
-        ui_.post([delivery = delivery_, state = std::move(state)] {
-            if (delivery->alive)
-                delivery->listener(state);
-        });
-    }
-
-    UiThread& ui_;
     const std::u16string imageName_;
-    const std::shared_ptr<Delivery> delivery_;
+    StateReporter report_;
     const HANDLE stop_;
     Event sessionsChanged_;
     Event sessionChanged_;
@@ -411,44 +393,33 @@ private:
     Ref<Session> session_;
     EventToken propertiesToken_;
     EventToken playbackToken_;
-    bool reported_ = false;
-    LocalPlayerState last_;
 };
 
 class MediaSessionPlayer : public LocalPlayer {
 public:
     MediaSessionPlayer(UiThread& ui, std::u16string imageName)
-        : ui_(ui), imageName_(std::move(imageName)) {}
+        : thread_(ui), imageName_(std::move(imageName)) {}
     ~MediaSessionPlayer() override { stop(); }
 
     void start(Listener changed) override {
-        if (thread_.joinable())
+        if (thread_.running())
             return;
-        delivery_ = std::make_shared<Delivery>();
-        delivery_->listener = std::move(changed);
         ResetEvent(stop_.get());
-        thread_ = std::thread([this, delivery = delivery_] {
-            SessionWatch(ui_, imageName_, delivery, stop_.get()).run();
+        thread_.start(std::move(changed), [this](StateReporter report) {
+            SessionWatch(imageName_, std::move(report), stop_.get()).run();
         });
     }
 
     void stop() override {
-        if (!thread_.joinable())
-            return;
-        delivery_->alive = false;
-        SetEvent(stop_.get());
-        thread_.join();
-        delivery_.reset();
+        thread_.stop([this] { SetEvent(stop_.get()); });
     }
 
     std::u16string description() const override { return u"media session of " + imageName_; }
 
 private:
-    UiThread& ui_;
+    FollowerThread thread_;
     const std::u16string imageName_;
     Event stop_{true}; // stays set, so every wait of the watch sees it
-    std::shared_ptr<Delivery> delivery_;
-    std::thread thread_;
 };
 
 } // namespace

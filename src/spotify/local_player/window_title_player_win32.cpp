@@ -1,12 +1,13 @@
 #include "spotify/local_player/window_title_player_win32.h"
 
-#include "common/ui_thread.h"
+#include "spotify/local_player/follower_thread_win32.h"
 #include "spotify/local_player/player_window_title.h"
 
 #include <windows.h>
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <string_view>
 #include <thread>
 
@@ -56,21 +57,14 @@ bool isTopLevel(HWND window) {
     return GetAncestor(window, GA_PARENT) == GetDesktopWindow();
 }
 
-// What the user-interface thread shares with the watch: the listener, and whether it may
-// still be called. Touched on the user-interface thread only.
-struct Delivery {
-    LocalPlayer::Listener listener;
-    bool alive = true;
-};
-
 // Runs on a thread of its own with a message loop, which is where the system delivers
 // out-of-context window events. A global hook on windows being shown notices the program
 // starting; once its process is known, hooks on that process alone follow its titles and its
 // windows going away, so other programs' title changes never wake this thread.
 class TitleWatch {
 public:
-    TitleWatch(UiThread& ui, std::wstring imageName, std::shared_ptr<Delivery> delivery)
-        : ui_(ui), imageName_(std::move(imageName)), delivery_(std::move(delivery)) {}
+    TitleWatch(std::wstring imageName, StateReporter report)
+        : imageName_(std::move(imageName)), report_(std::move(report)) {}
 
     void run(std::promise<DWORD>& started) {
         MSG message;
@@ -115,7 +109,7 @@ private:
     // Without window events: the known window's title while it stays, else a search.
     void look() {
         if (window_ != nullptr && IsWindow(window_) && isCandidate(window_))
-            report(stateFromPlayerWindowTitle(windowText(window_)));
+            report_(stateFromPlayerWindowTitle(windowText(window_)));
         else
             refind();
     }
@@ -123,7 +117,7 @@ private:
     void handle(DWORD event, HWND window) {
         if (window == window_) {
             if (event == EVENT_OBJECT_NAMECHANGE)
-                report(stateFromPlayerWindowTitle(windowText(window_)));
+                report_(stateFromPlayerWindowTitle(windowText(window_)));
             else if (event != EVENT_OBJECT_SHOW)
                 refind(); // hidden or destroyed: another window of the program may remain
             return;
@@ -183,8 +177,8 @@ private:
                                     onEvent, processId_, 0, WINEVENT_OUTOFCONTEXT);
             }
         }
-        report(window_ == nullptr ? LocalPlayerState{}
-                                  : stateFromPlayerWindowTitle(windowText(window_)));
+        report_(window_ == nullptr ? LocalPlayerState{}
+                                   : stateFromPlayerWindowTitle(windowText(window_)));
     }
 
     void unhookProcess() {
@@ -196,29 +190,15 @@ private:
         processId_ = 0;
     }
 
-    void report(LocalPlayerState state) {
-        if (reported_ && state == last_)
-            return;
-        reported_ = true;
-        last_ = state;
-        ui_.post([delivery = delivery_, state = std::move(state)] {
-            if (delivery->alive)
-                delivery->listener(state);
-        });
-    }
-
     static thread_local TitleWatch* current_;
 
-    UiThread& ui_;
     const std::wstring imageName_;
-    const std::shared_ptr<Delivery> delivery_;
+    StateReporter report_;
     HWINEVENTHOOK shownHook_ = nullptr;
     HWINEVENTHOOK processHooks_[2] = {};
     UINT_PTR lookTimer_ = 0;
     HWND window_ = nullptr;
     DWORD processId_ = 0;
-    bool reported_ = false;
-    LocalPlayerState last_;
 };
 
 thread_local TitleWatch* TitleWatch::current_ = nullptr;
@@ -226,38 +206,29 @@ thread_local TitleWatch* TitleWatch::current_ = nullptr;
 class WindowTitlePlayer : public LocalPlayer {
 public:
     WindowTitlePlayer(UiThread& ui, std::u16string imageName)
-        : ui_(ui), imageName_(std::move(imageName)) {}
+        : thread_(ui), imageName_(std::move(imageName)) {}
     ~WindowTitlePlayer() override { stop(); }
 
     void start(Listener changed) override {
-        if (thread_.joinable())
+        if (thread_.running())
             return;
-        delivery_ = std::make_shared<Delivery>();
-        delivery_->listener = std::move(changed);
-        std::promise<DWORD> started;
-        auto threadId = started.get_future();
-        thread_ = std::thread([this, started = std::move(started), delivery = delivery_]() mutable {
-            TitleWatch(ui_, wide(imageName_), delivery).run(started);
+        auto started = std::make_shared<std::promise<DWORD>>();
+        auto threadId = started->get_future();
+        thread_.start(std::move(changed), [this, started](StateReporter report) {
+            TitleWatch(wide(imageName_), std::move(report)).run(*started);
         });
         threadId_ = threadId.get();
     }
 
     void stop() override {
-        if (!thread_.joinable())
-            return;
-        delivery_->alive = false;
-        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
-        thread_.join();
-        delivery_.reset();
+        thread_.stop([this] { PostThreadMessageW(threadId_, WM_QUIT, 0, 0); });
     }
 
     std::u16string description() const override { return u"window title of " + imageName_; }
 
 private:
-    UiThread& ui_;
+    FollowerThread thread_;
     const std::u16string imageName_;
-    std::shared_ptr<Delivery> delivery_;
-    std::thread thread_;
     DWORD threadId_ = 0;
 };
 
