@@ -236,6 +236,9 @@ private:
     void SecretStoreProblem(const std::u16string& problem);
     // Shows the parts of the panel that apply now, in the current language.
     void ShowSignInPanel();
+    // Stores a Client ID typed on `page` when it differs from the one in use, and uses it from
+    // now on; both pages' fields show it.
+    void UseClientId(const std::u16string& id, std::u16string_view page);
     // The Profile page without a signed-in user: its heading and the placeholder picture.
     void ShowNotSignedIn();
     // No Client ID, and no player on this computer to follow meanwhile.

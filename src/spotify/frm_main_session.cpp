@@ -172,13 +172,7 @@ void TfrmMain::btnSignInClick() {
         model_.selectText("edtClientId");
         return;
     }
-    if (id != clientId_) {
-        storeClientId(id); // an error is reported, and nothing changes
-        if (!clientId_.empty())
-            DebugLine(u"The Client ID was changed on the Authenticate page");
-        clientId_ = id;
-    }
-    model_.setText("edtClientId", id);
+    UseClientId(id, u"Authenticate");
     authStatus_ = AuthStatus::None;
     refreshRefused_ = false;
     BeginSignIn();
@@ -195,15 +189,20 @@ void TfrmMain::edtSettingsClientIdExit() {
         throw AppError(trimBlanksAndLineEnds(typed).empty() ? signInTexts_.EmptyClientId
                                                             : signInTexts_.NotAClientId);
     }
+    // A sign-in waiting in the browser was for the old one: Sign in starts over with this.
+    UseClientId(id, u"Settings");
+    ShowSignInPanel();
+}
+
+void TfrmMain::UseClientId(const std::u16string& id, std::u16string_view page) {
     if (id != clientId_) {
         storeClientId(id); // an error is reported, and nothing changes
-        DebugLine(u"The Client ID was changed on the Settings page");
+        if (!clientId_.empty())
+            DebugLine(u"The Client ID was changed on the " + std::u16string(page) + u" page");
         clientId_ = id;
-        // A sign-in waiting in the browser was for the old one: Sign in starts over with this.
-        model_.setText("edtClientId", id);
     }
+    model_.setText("edtClientId", id);
     model_.setText("edtSettingsClientId", id);
-    ShowSignInPanel();
 }
 
 void TfrmMain::btnSignOutClick() {

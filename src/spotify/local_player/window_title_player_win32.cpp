@@ -5,11 +5,9 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <future>
 #include <memory>
 #include <string_view>
-#include <thread>
 
 namespace tb {
 namespace {
