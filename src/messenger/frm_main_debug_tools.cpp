@@ -1,6 +1,10 @@
+#include "common/utf.h"
+#include "messenger/now_playing_payload.h"
 #include "messenger/prompt_split.h"
 #include "shell/dialogs.h"
 #include "shell/frm_main.h"
+
+#include <string>
 
 namespace tb {
 
@@ -51,6 +55,17 @@ void TfrmMain::Button1Click() {
                                        u"Insert the message in the format mode;p1;p2", typed))
         return;
     const auto f = splitPromptText(typed);
+    // Typed arguments go out as typed, so a text too long is not shortened: it is refused,
+    // since the block would go out blank and a receiver would show nothing at all.
+    const std::size_t length = nowPlayingText(f.field1, true, u"", f.field2, f.rest).size();
+    if (length > kLongestNowPlayingText) {
+        platform_.dialogs->warning(
+            u"This message is too long for the messenger: it has " +
+                fromAscii(std::to_string(length)) + u" characters, and the messenger takes " +
+                fromAscii(std::to_string(kLongestNowPlayingText)) + u". Nothing was sent.",
+            kDoneCaption);
+        return;
+    }
     const ByHand byHand(sendingByHand_);
     SetMSNPSMEx(f.field1, u"", f.field2, f.rest);
     platform_.dialogs->warning(u"Done", kDoneCaption);

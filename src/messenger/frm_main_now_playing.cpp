@@ -9,17 +9,22 @@ namespace tb {
 
 void TfrmMain::SetMSNPSM(const std::u16string& Artista, const std::u16string& Album,
                          const std::u16string& Titulo, bool clear) {
-    // The message carries the title before the album, whatever the parameter order says. A
-    // line too long for the block is shortened rather than sent blank.
+    // A line too long for the block is shortened rather than sent blank.
     const auto fitted = fitNowPlayingArguments(!clear, {Artista, Titulo, Album}, nowPlayingFormat_);
-    BroadcastNowPlaying(buildNowPlayingPayload(nowPlayingText(
-        u"Music", !clear, fitted.arg0, fitted.arg1, fitted.arg2, nowPlayingFormat_)));
+    BroadcastNowPlaying(buildNowPlayingPayload(
+        musicMessageText(!clear, fitted.arg0, fitted.arg1, fitted.arg2, nowPlayingFormat_)));
     lineSetByProgram_ = !clear;
 }
 
 void TfrmMain::SetMSNPSMEx(const std::u16string& Mode, const std::u16string& Param1,
                            const std::u16string& Param2, const std::u16string& Param3) {
-    BroadcastNowPlaying(buildNowPlayingPayload(nowPlayingText(Mode, true, Param1, Param2, Param3)));
+    const std::u16string text = nowPlayingText(Mode, true, Param1, Param2, Param3);
+    // A block that says nothing is never sent: one receiver reads through a null pointer on it.
+    if (text.size() > kLongestNowPlayingText) {
+        DebugLine(u"The message is too long for the messenger: nothing was sent");
+        return;
+    }
+    BroadcastNowPlaying(buildNowPlayingPayload(text));
     lineSetByProgram_ = true;
 }
 
@@ -39,8 +44,26 @@ void TfrmMain::BroadcastNowPlaying(const NowPlayingPayload& payload) {
     // would replace it a moment later.
     if (sendingByHand_)
         lineCoalescer_->discard();
+    lastPayload_ = payload;
     for (const std::u16string& line : platform_.broadcaster->broadcast(payload))
         DebugLine(line);
+}
+
+void TfrmMain::WatchForReceivers() {
+    if (!platform_.broadcaster->reachesMessenger())
+        return;
+    // A messenger (or a plugin's window) started after the line was set would show nothing
+    // until the line changes, which with a long track or a paused one may be a long while.
+    // Looking costs no request; a timer may run up to a twentieth late, so it looks a little
+    // more often than every two seconds to reach a new window within them.
+    receiverWatch_ = platform_.ui->createTimer([this] {
+        if (!lastPayload_)
+            return;
+        for (const std::u16string& line : platform_.broadcaster->sendToNewReceivers(*lastPayload_))
+            DebugLine(line);
+    });
+    receiverWatch_->setInterval(kReceiverLookMs);
+    receiverWatch_->setEnabled(true);
 }
 
 void TfrmMain::SendLineToMessenger(const NowPlayingLine& line) {

@@ -31,6 +31,18 @@ bool formatNamesAlbum(std::u16string_view format) {
     return false;
 }
 
+std::u16string messageTemplate(std::u16string_view format) {
+    std::u16string swapped(format);
+    for (std::size_t i = 0; i < swapped.size(); ++i) {
+        const int index = placeholderAt(swapped, i);
+        if (index == 0 || index == 1)
+            swapped[i + 1] = index == 0 ? u'1' : u'0';
+        if (index >= 0)
+            i += 2;
+    }
+    return swapped;
+}
+
 std::u16string applyNowPlayingFormat(std::u16string_view format, std::u16string_view artists,
                                      std::u16string_view title, std::u16string_view album) {
     const std::u16string_view arguments[] = {artists, title, album};

@@ -1,5 +1,7 @@
 #include "messenger/now_playing_payload.h"
 
+#include "messenger/now_playing_format.h"
+
 namespace tb {
 
 namespace {
@@ -35,6 +37,12 @@ std::u16string nowPlayingText(std::u16string_view category, bool enabled, std::u
     text.append(u"WMContentID");
     text.push_back(u'\0');
     return text;
+}
+
+std::u16string musicMessageText(bool enabled, std::u16string_view artists,
+                                std::u16string_view title, std::u16string_view album,
+                                std::u16string_view format) {
+    return nowPlayingText(u"Music", enabled, title, artists, album, messageTemplate(format));
 }
 
 NowPlayingPayload buildNowPlayingPayload(std::u16string_view text) {

@@ -22,10 +22,18 @@ std::u16string nowPlayingText(std::u16string_view category, bool enabled, std::u
                               std::u16string_view arg1, std::u16string_view arg2,
                               std::u16string_view format = kDefaultNowPlayingFormat);
 
+// The music message's text for the line `format` makes of these (the user's format, with {0}
+// the artists and {1} the title): the title goes in argument 0, the artists in argument 1 and
+// the album in argument 2, as in the media player's own message, with the template to match.
+std::u16string musicMessageText(bool enabled, std::u16string_view artists,
+                                std::u16string_view title, std::u16string_view album,
+                                std::u16string_view format = kDefaultNowPlayingFormat);
+
 // The text in UTF-16LE with one NUL after it, zero-filled; all zeros when it does not fit
 // (128 code units or more). A text is never cut down here.
 NowPlayingPayload buildNowPlayingPayload(std::u16string_view text);
 
+// The music message's three texts, by what they are (not by their place in the message).
 struct NowPlayingArguments {
     std::u16string arg0; // the artists
     std::u16string arg1; // the title

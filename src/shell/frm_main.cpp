@@ -44,6 +44,7 @@ TfrmMain::TfrmMain(const Platform& platform, bool debugMode)
                 lineOutputs_.deliver(line);
         });
     CreateTrayIcon();
+    WatchForReceivers();
     if (platform_.watchResume)
         resumeWatch_ = platform_.watchResume([this] { SleepEnded(); });
 }

@@ -19,6 +19,7 @@
 #include "spotify/web_api/rest_client.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +83,8 @@ public:
     // Sends the block to every messenger window now; the windows that did not answer are
     // named in the debug log.
     void BroadcastNowPlaying(const NowPlayingPayload& payload);
+    // How often the program looks for messenger windows that appeared since the last message.
+    static constexpr std::uint32_t kReceiverLookMs = 1900;
 
     // Debug page tools.
     void btnStartTimerClick();
@@ -292,6 +295,8 @@ private:
     void OutputProblem(const std::u16string& path, const std::u16string& why);
     void StoreOutputSetting(const char16_t* name, const std::u16string& value);
     void SendLineToMessenger(const NowPlayingLine& line);
+    // Sends the current line to each messenger window that appears, within two seconds.
+    void WatchForReceivers();
     void ClearMessengerAtEnd();
     std::string FetchCover(const std::u16string& url) const;
     std::shared_ptr<AuthorizationSettings> NewAuthSettings(int redirectPort) const;
@@ -367,6 +372,8 @@ private:
     std::u16string nowPlayingFormat_{kDefaultNowPlayingFormat};
     NowPlayingLine lastLine_;
     bool lineSetByProgram_ = false; // the messenger shows a line this program sent
+    std::optional<NowPlayingPayload> lastPayload_; // what the messenger windows were sent last
+    std::unique_ptr<Timer> receiverWatch_;
     bool lineEnded_ = false;
     OutputTexts outputTexts_;
 

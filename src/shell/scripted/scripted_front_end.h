@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tb {
@@ -58,8 +59,16 @@ public:
         sent.push_back(payload);
         return {};
     }
+    std::vector<std::u16string> sendToNewReceivers(const NowPlayingPayload& payload) override {
+        if (std::exchange(newReceivers, 0) > 0)
+            sentToNew.push_back(payload);
+        return {};
+    }
     bool reachesMessenger() const override { return messengerPresent; }
     std::vector<NowPlayingPayload> sent;
+    // Messenger windows that appeared since the last look, and what they were sent.
+    int newReceivers = 0;
+    std::vector<NowPlayingPayload> sentToNew;
     bool messengerPresent = true; // false: a system without a messenger, such as Linux
     bool anyReceiver() const override { return receivers; }
     bool receivers = true; // a messenger window is there

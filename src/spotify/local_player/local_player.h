@@ -21,6 +21,9 @@ struct LocalPlayerState {
     std::u16string artUrl; // the cover's address as the player gives it; may be empty
     // It says it stopped: nothing plays, whatever track it still names (MPRIS "Stopped").
     bool stopped = false;
+    // Known only from the program's window title, the system having no media session of it:
+    // no album, no pause, no cover.
+    bool titleOnly = false;
     bool operator==(const LocalPlayerState&) const = default;
 };
 
