@@ -16,6 +16,7 @@
 #include "spotify/web_api/picture_client.h"
 #include "spotify/web_api/poll_backoff.h"
 #include "spotify/web_api/poll_pace.h"
+#include "spotify/web_api/refusal.h"
 #include "spotify/web_api/rest_client.h"
 
 #include <chrono>
@@ -219,7 +220,8 @@ private:
         SessionEnded,
         SessionExpired,
         StoredSessionExpired,
-        NoSignInNeeded
+        NoSignInNeeded,
+        Refused, // Spotify refused the requests for a reason the user must mend
     };
     // The listener, the authenticator's settings and the browser: an interactive sign-in.
     void BeginSignIn();
@@ -229,6 +231,14 @@ private:
                                    const std::string& refusedToken);
     // Polling stops and the page asks for a new sign-in.
     void EndSession(AuthStatus why);
+    // A 403 that names its cause: no later request would fare better.
+    void RefusedBySpotify(const Refusal& refusal);
+    // Keeps the time of a sign-in made in the browser with the stored session; reads it back.
+    void NoteSignInTime(std::optional<std::chrono::system_clock::time_point> at);
+    void ReadSignInTime();
+    // From a week before Spotify ends the sign-in, the page says when, and a balloon once.
+    std::u16string SignInEndNotice();
+    bool SignInEndDue() const;
     // A 401 that no renewal can mend: none is possible, or the last one did not help.
     bool SessionCannotBeMended() const;
     void KeepRefreshToken(const std::string& token);
@@ -260,10 +270,7 @@ private:
     void RestartLocalPlayer();
     void LocalPlayerChanged(const LocalPlayerState& state);
     // Carries out what the choice of source decided for the line.
-    void ShowChosen(SourceChoice::Action action, const std::u16string& playing = {},
-                    const std::u16string& title = {},
-                    const std::vector<std::u16string>& artists = {},
-                    const std::u16string& album = {}, const std::u16string& coverUrl = {});
+    void ShowChosen(SourceChoice::Action action);
     // The pace of the poll: the next request after `decision`, logged in debug mode when
     // `logged` (after a completion).
     void SchedulePoll(PaceDecision decision, bool logged);
@@ -330,6 +337,9 @@ private:
     std::shared_ptr<RedirectContext> redirectContext_;
     std::shared_ptr<const AuthorizationSettings> authSettings() const;
     bool refreshInFlight_ = false;
+    std::optional<Refusal> refusal_; // why Spotify refused the requests, while it stands
+    std::optional<std::chrono::system_clock::time_point> signedInAt_;
+    bool signInEndSaid_ = false; // the balloon about the sign-in's end was shown
     bool refreshRefused_ = false;
     std::chrono::system_clock::time_point lastRefreshAttempt_{};
     std::u16string clientId_;
@@ -371,7 +381,7 @@ private:
     CoverOutput coverFile_;
     std::u16string nowPlayingFormat_{kDefaultNowPlayingFormat};
     NowPlayingLine lastLine_;
-    bool lineSetByProgram_ = false; // the messenger shows a line this program sent
+    bool lineSetByProgram_ = false;                // the messenger shows a line this program sent
     std::optional<NowPlayingPayload> lastPayload_; // what the messenger windows were sent last
     std::unique_ptr<Timer> receiverWatch_;
     bool lineEnded_ = false;

@@ -288,6 +288,8 @@ void TfrmMain::AfterTokenExchange(std::u16string& page) {
     refreshRefused_ = false;
     renewedAfter401_ = false;
     authStatus_ = AuthStatus::SignedIn;
+    refusal_.reset();
+    NoteSignInTime(now());
     ShowSignInPanel();
     KeepRefreshToken(OAuth2Authenticator1->token().refreshToken);
     DebugLine(u"Closing browser window");

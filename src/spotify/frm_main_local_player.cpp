@@ -48,7 +48,6 @@ void TfrmMain::SwitchSource(PlaySource to) {
         return;
     const bool webBefore = from != PlaySource::ThisComputer;
     const bool webAfter = to != PlaySource::ThisComputer;
-    const bool lineShown = sources_.lineShown();
     sources_.setSource(to);
     if (webBefore && !webAfter) {
         // The Web API path rests: no poll, no listener, and what is on its way is dropped. A
@@ -65,11 +64,9 @@ void TfrmMain::SwitchSource(PlaySource to) {
     }
     if (to == PlaySource::WebApi) {
         StopLocalPlayer();
-        // The player's track is no longer the line: cleared once.
-        if (lineShown)
+        // The player's track is no longer the line: cleared once; the next poll fills it.
+        if (sources_.localShown())
             ShowNoSong();
-    } else if (from == PlaySource::WebApi && lineShown && to == PlaySource::Both) {
-        ShowNoSong(); // the next poll or the player's first report fills it again
     }
     if (webAfter && !webBefore) {
         ShowNotSignedIn();
@@ -87,8 +84,8 @@ void TfrmMain::SwitchSource(PlaySource to) {
 }
 
 void TfrmMain::StartLocalOnly() {
-    // The line shows nothing of the Web API's any more; the player's first report refills it.
-    ShowNoSong();
+    // The player's state replaces what the Web API showed: its first report, or at once the
+    // state already known.
     authStatus_ = AuthStatus::NoSignInNeeded;
     ClearAuthPageNote();
     ShowSignInPanel();
@@ -142,23 +139,30 @@ void TfrmMain::LocalPlayerChanged(const LocalPlayerState& state) {
     }
 }
 
-void TfrmMain::ShowChosen(SourceChoice::Action action, const std::u16string& playing,
-                          const std::u16string& title, const std::vector<std::u16string>& artists,
-                          const std::u16string& album, const std::u16string& coverUrl) {
+void TfrmMain::ShowChosen(SourceChoice::Action action) {
+    auto show = [this](const LocalPlayerState& s) {
+        ShowSong(s.playing ? u"true" : u"false", s.title, s.artists, s.album, s.artUrl);
+    };
     switch (action) {
     case SourceChoice::Action::None:
         break;
-    case SourceChoice::Action::ShowLocal: {
-        const LocalPlayerState& s = sources_.localState();
-        ShowSong(s.playing ? u"true" : u"false", s.title, s.artists, s.album, s.artUrl);
+    case SourceChoice::Action::ShowLocal:
+        show(sources_.localState());
         break;
-    }
     case SourceChoice::Action::ShowWebApi:
-        ShowSong(playing, title, artists, album, coverUrl);
+        show(sources_.webApiState());
         break;
     case SourceChoice::Action::Clear:
         ShowNoSong();
         break;
+    case SourceChoice::Action::AwaitWebApi:
+        // Only a poll that can go out may keep the line waiting.
+        if (updateTimer_->enabled() && session_ == Session::SignedIn &&
+            pace_.shortest().count() != 0 && !(pollHoldBack_ && pollHoldBack_->enabled()))
+            PollNow();
+        else
+            ShowChosen(sources_.webApiGone());
+        return;
     }
     ShowActivity();
 }

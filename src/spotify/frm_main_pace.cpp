@@ -102,7 +102,10 @@ void TfrmMain::ShowActivity() {
     const SignInTexts& t = signInTexts_;
     std::u16string doing;
     std::u16string line;
-    if (sources_.localShown()) {
+    if (sources_.localShown() && sources_.localState().titleOnly) {
+        doing = t.TrayWindowTitle;
+        line = t.LineFromWindowTitle;
+    } else if (sources_.localShown()) {
         doing = t.TrayThisComputer;
         line = t.LineFromThisComputer;
     } else if (sources_.webApiShown()) {
@@ -116,11 +119,19 @@ void TfrmMain::ShowActivity() {
                 ? session_ != Session::SignedIn && session_ != Session::Resuming
                 : !localOnly() && (session_ == Session::SignedOut || session_ == Session::Ended);
         doing = signedOut ? t.TraySignedOut : t.TrayNothing;
+        if (authStatus_ == AuthStatus::Refused && refusal_ && session_ == Session::Ended)
+            doing = refusal_->cause == Refusal::Cause::OwnerWithoutPremium ? t.TrayRefusedPremium
+                    : refusal_->cause == Refusal::Cause::UserNotRegistered
+                        ? t.TrayRefusedNotRegistered
+                        : fillIn(t.TrayRefusedOther, {refusal_->message});
     }
     if (quotaUntil_ && pollHoldBack_ && pollHoldBack_->enabled())
         doing = fillIn(t.TrayQuota, {clockTime(*quotaUntil_)});
     ShowToolTip(doing);
     model_.setCaption("lblLineSource", line);
+    // The sign-in's end comes near while polling goes on: the page says so from then on.
+    if (!signInEndSaid_ && SignInEndDue())
+        ShowSignInPanel();
 }
 
 } // namespace tb

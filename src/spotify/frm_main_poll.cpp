@@ -124,6 +124,9 @@ void TfrmMain::UpdateTimerTimer() {
                     return;
                 }
             }
+            // The line waited for this answer: what it showed is over, and no other word came.
+            if (sources_.awaitingWebApi())
+                ShowChosen(sources_.webApiGone());
             SchedulePoll(pace_.afterNoAnswer(NobodySees()), false);
         });
 }
@@ -139,6 +142,10 @@ void TfrmMain::UpdateCurrentSong() {
     if (status == 401 && SessionCannotBeMended()) {
         DebugLine(u"Response Code :401");
         EndSession(AuthStatus::SessionEnded);
+        return;
+    }
+    if (const auto refusal = refusalOf(respNowPlaying)) {
+        RefusedBySpotify(*refusal);
         return;
     }
     PaceDecision next{};
@@ -172,9 +179,14 @@ void TfrmMain::UpdateCurrentSong() {
             seen.track = joined(title, artists);
             if (isPlaying)
                 seen.remaining = remainingOf(root, item);
-            ShowChosen(sources_.webApi(isPlaying ? SourceChoice::WebApi::Playing
-                                                 : SourceChoice::WebApi::Paused),
-                       playing, title, artists, album.name, album.pictureUrl);
+            const LocalPlayerState track{.present = true,
+                                         .playing = isPlaying,
+                                         .title = title,
+                                         .artists = artists,
+                                         .album = album.name,
+                                         .artUrl = album.pictureUrl};
+            ShowChosen(sources_.webApi(
+                isPlaying ? SourceChoice::WebApi::Playing : SourceChoice::WebApi::Paused, track));
             next = pace_.afterAnswer(seen, NobodySees());
         } else if (status == 429) {
             // A rate limit says nothing about what plays: the window and the messenger keep it.

@@ -2,6 +2,7 @@
 #include "spotify/web_api/jpeg_decoder.h"
 #include "spotify/web_api/json_reading.h"
 #include "spotify/web_api/picture_client.h"
+#include "spotify/web_api/refusal.h"
 
 namespace tb {
 
@@ -19,6 +20,10 @@ void TfrmMain::RequestProfile() {
 }
 
 void TfrmMain::GetProfileData() {
+    if (const auto refusal = refusalOf(respProfile)) {
+        RefusedBySpotify(*refusal);
+        return;
+    }
     if (respProfile.StatusCode() != 200) {
         model_.setCaption("lblUsername", u"Error");
         DebugLine(u"Error on GetProfileData");

@@ -13,6 +13,7 @@
 #include "spotify/sign_in/configuration.h"
 #include "spotify/sign_in/secret_keeper.h"
 #include "spotify/sign_in/sign_in_browser_choice.h"
+#include "spotify/sign_in/sign_in_end.h"
 #include "spotify/sign_in/sign_in_help.h"
 #include "spotify/sign_in/token_exchange.h"
 #include "spotify/transport/redirect_listener.h"
@@ -29,6 +30,7 @@ void TfrmMain::ResumeStoredSession() {
     UseAuthSettings(NewAuthSettings(platform_.spotify->redirectPort));
     ShowSignInPanel();
     DebugLine(u"Looking for a stored Spotify session");
+    ReadSignInTime();
     secrets_->load(toUtf8(clientId_),
                    [this](std::optional<std::string> token, std::u16string problem) {
                        AfterStoredToken(std::move(token), problem);
@@ -127,6 +129,60 @@ void TfrmMain::AfterRefresh(RefreshOutcome outcome) {
     }
 }
 
+void TfrmMain::RefusedBySpotify(const Refusal& refusal) {
+    DebugLine(u"Spotify refused the request: " + refusal.message);
+    if (session_ != Session::SignedIn)
+        return; // a late answer after the session already ended
+    refusal_ = refusal;
+    EndSession(AuthStatus::Refused);
+}
+
+void TfrmMain::NoteSignInTime(std::optional<std::chrono::system_clock::time_point> at) {
+    signedInAt_ = at;
+    signInEndSaid_ = false;
+    if (!cfgManager)
+        return;
+    try {
+        OpenedKey settings(*cfgManager, kSettingsKey);
+        if (at)
+            cfgManager->WriteString(kSignInTime, storedSignInTime(*at));
+        else if (cfgManager->ValueExists(kSignInTime))
+            cfgManager->DeleteValue(kSignInTime);
+    } catch (const std::exception&) {
+        // Only the notice ahead of the end depends on it.
+    }
+}
+
+void TfrmMain::ReadSignInTime() {
+    if (!cfgManager)
+        return;
+    try {
+        OpenedKey settings(*cfgManager, kSettingsKey);
+        if (cfgManager->ValueExists(kSignInTime))
+            signedInAt_ = signInTimeOf(cfgManager->ReadString(kSignInTime));
+    } catch (const std::exception&) {
+        // A value of another type says nothing of when the sign-in was made.
+    }
+}
+
+bool TfrmMain::SignInEndDue() const {
+    return signedInAt_ && session_ == Session::SignedIn &&
+           now() >= signInEnd(*signedInAt_) - kSignInEndNotice;
+}
+
+std::u16string TfrmMain::SignInEndNotice() {
+    if (!SignInEndDue())
+        return {};
+    const auto end = signInEnd(*signedInAt_);
+    const std::u16string notice = fillIn(signInTexts_.SignInEnds, {signInEndDay(end)});
+    if (!std::exchange(signInEndSaid_, true)) {
+        SetBalloon(notice, platform_.app->title(), kSessionBalloonTimeout, BalloonIcon::Warning);
+        platform_.tray->showBalloonHint();
+        sessionBalloon_ = true; // a click on it shows the Authenticate page
+    }
+    return notice;
+}
+
 void TfrmMain::EndSession(AuthStatus why) {
     updateTimer_->setEnabled(false);
     if (pollHoldBack_)
@@ -140,8 +196,12 @@ void TfrmMain::EndSession(AuthStatus why) {
     DebugLine(u"The Spotify session ended: sign in again on the Authenticate page");
     // Once, not at every tick: nothing polls any more. The 401 that ended it may have
     // cleared the line already; the player on this computer's track is not the Web API's.
-    if (!sources_.localShown())
+    // The Web API's track gives way to the player here's, or the line is cleared once.
+    if (const auto action = sources_.webApiGone();
+        action == SourceChoice::Action::None && !sources_.localShown())
         ShowNoSong(lastLine_.shown);
+    else
+        ShowChosen(action);
     ShowNotSignedIn();
     model_.setActivePage(0);
     ClearAuthPageNote();
@@ -216,8 +276,11 @@ void TfrmMain::btnSignOutClick() {
     ++tokenGeneration_;
     OAuth2Authenticator1->ResetToDefaults();
     ForgetRefreshToken();
-    if (!sources_.localShown())
+    if (const auto action = sources_.webApiGone();
+        action == SourceChoice::Action::None && !sources_.localShown())
         ShowNoSong();
+    else
+        ShowChosen(action);
     ShowNotSignedIn();
     session_ = Session::SignedOut;
     authStatus_ = AuthStatus::SignedOut;
@@ -251,6 +314,7 @@ void TfrmMain::NoteSignInKept(bool kept) {
 
 void TfrmMain::ForgetRefreshToken() {
     NoteSignInKept(false);
+    NoteSignInTime(std::nullopt);
     if (!secrets_ || clientId_.empty())
         return;
     secrets_->erase(toUtf8(clientId_),
@@ -259,6 +323,7 @@ void TfrmMain::ForgetRefreshToken() {
 
 void TfrmMain::ForgetRefusedToken(const std::string& token) {
     NoteSignInKept(false);
+    NoteSignInTime(std::nullopt);
     if (!secrets_ || clientId_.empty() || token.empty())
         return;
     secrets_->eraseIfStored(toUtf8(clientId_), token,
@@ -302,6 +367,16 @@ void TfrmMain::ShowSignInPanel() {
         break;
     case AuthStatus::SignedIn:
         status = signedInName_.empty() ? t.SignedIn : fillIn(t.SignedInAs, {signedInName_});
+        if (const std::u16string notice = SignInEndNotice(); !notice.empty())
+            status += u" " + notice;
+        break;
+    case AuthStatus::Refused:
+        if (refusal_ && refusal_->cause == Refusal::Cause::OwnerWithoutPremium)
+            status = t.RefusedPremium;
+        else if (refusal_ && refusal_->cause == Refusal::Cause::UserNotRegistered)
+            status = fillIn(t.RefusedNotRegistered, {kSpotifyDashboard});
+        else
+            status = fillIn(t.RefusedOther, {refusal_ ? refusal_->message : u""});
         break;
     case AuthStatus::SignedOut:
         status = t.SignedOut;

@@ -1,6 +1,8 @@
 // Which source of what plays makes the Now Playing line: the Web API, the player on this
-// computer, or both, where the player on this computer wins while it plays (it costs no
-// request) and the Web API is asked only while it does not (another device may play then).
+// computer, or both. With both, the line shows, in this order of preference: this computer's
+// player playing (it costs no request), another device playing, this computer's player paused,
+// another device paused, nothing. The Web API is asked only while this computer's player does
+// not play.
 #pragma once
 
 #include "spotify/local_player/local_player.h"
@@ -14,10 +16,11 @@ class SourceChoice {
 public:
     // What to do with the line.
     enum class Action {
-        None,       // it stays as it is
-        ShowLocal,  // the player on this computer's track (localState())
-        ShowWebApi, // the track of the Web API's answer
-        Clear,      // nothing plays
+        None,        // it stays as it is
+        ShowLocal,   // the player on this computer's track (localState())
+        ShowWebApi,  // the track of the Web API's last answer (webApiState())
+        Clear,       // nothing plays
+        AwaitWebApi, // it stays until a Web API answer says what plays instead
     };
     // What a Web API answer says plays.
     enum class WebApi { Playing, Paused, Nothing };
@@ -25,7 +28,8 @@ public:
     explicit SourceChoice(PlaySource source = PlaySource::Both) : source_(source) {}
 
     PlaySource source() const { return source_; }
-    // A new choice starts from a cleared line; the player's last state is kept.
+    // A new choice; the line stays as it is until the caller or the new choice's first report
+    // or answer changes it.
     void setSource(PlaySource source);
     bool followsLocal() const { return source_ != PlaySource::WebApi; }
     // Whether a Web API request would add anything now.
@@ -37,24 +41,42 @@ public:
     bool webApiShown() const { return shown_ == Shown::WebApi; }
     bool localShown() const { return shown_ == Shown::Local; }
     bool lineShown() const { return shown_ != Shown::Nothing; }
+    // The line waits for a Web API answer (AwaitWebApi was the last word).
+    bool awaitingWebApi() const { return awaiting_; }
     const LocalPlayerState& localState() const { return local_; }
+    // The track of the Web API's last answer that named one.
+    const LocalPlayerState& webApiState() const { return webTrack_; }
 
     // The player on this computer reported a state.
     Action local(const LocalPlayerState& state);
-    // A Web API answer arrived (one with status 200 that could be read, or one that clears).
-    Action webApi(WebApi answer);
-    // The line was cleared from elsewhere (a sign-out).
-    void cleared() { shown_ = Shown::Nothing; }
+    // A Web API answer arrived (one with status 200 that could be read, or one that clears);
+    // `track` is what it names for Playing and Paused.
+    Action webApi(WebApi answer, const LocalPlayerState& track = {});
+    // The Web API will say nothing more for now (the session ended or was signed out of, or a
+    // request the line waited for failed): what it last said no longer counts.
+    Action webApiGone();
+    // The line was cleared from elsewhere.
+    void cleared() {
+        shown_ = Shown::Nothing;
+        awaiting_ = false;
+    }
 
 private:
     enum class Shown { Nothing, Local, WebApi };
-    // Neither source plays: the paused track of this computer's player, else nothing.
-    Action neitherPlays();
+    enum class Web { Unknown, Playing, Paused, Nothing };
+    // The line the order of preference gives with what is known now.
+    Shown preferred() const;
+    // Carries out the preferred line; `again` shows it even when it is already the line (its
+    // source has just said something new).
+    Action follow(Shown target, bool again);
     Action clearOnce();
 
     PlaySource source_;
     LocalPlayerState local_;
+    LocalPlayerState webTrack_;
+    Web web_ = Web::Unknown;
     Shown shown_ = Shown::Nothing;
+    bool awaiting_ = false;
 };
 
 } // namespace tb

@@ -51,7 +51,7 @@ wait_for "the cover" test -s "$cover_file"
 [ "$(pictures)" = 1 ] || fail "the picture was fetched $(pictures) times for one track"
 # The test's own look at the picture is the second fetch.
 curl -sf --cacert "$ca_file" "$art" | cmp -s - "$cover_file" || fail "the cover is not the picture"
-last_text | grep -qF '\0{1} ({2}) / {0}\0Artist One,Artist Two\0First Song\0An Album\0' ||
+last_text | grep -qF '\0{0} ({2}) / {1}\0First Song\0Artist One,Artist Two\0An Album\0' ||
   fail "the message does not carry the format and the album: $(last_text)"
 
 player pause

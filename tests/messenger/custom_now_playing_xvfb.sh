@@ -46,8 +46,8 @@ hex() { # UTF-16LE of an ASCII text, zero-filled to 256 bytes
   echo "$out"
 }
 nul=$(printf '\\')0
-shown="${nul}Music${nul}1${nul}{0} - {1}${nul}A,B${nul}T${nul}${nul}WMContentID"
-cleared="${nul}Music${nul}0${nul}{0} - {1}${nul}${nul}${nul}${nul}WMContentID"
+shown="${nul}Music${nul}1${nul}{1} - {0}${nul}T${nul}A,B${nul}${nul}WMContentID"
+cleared="${nul}Music${nul}0${nul}{1} - {0}${nul}${nul}${nul}${nul}WMContentID"
 # The closing U+0000 and the terminator are already zeros in the filled block.
 [ "$(sed -n 1p "$TUNEBEACON_MESSENGER_RECORD")" = "1351 256 $(hex "$shown")" ] ||
   fail "the custom message differs"

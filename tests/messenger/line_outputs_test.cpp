@@ -39,7 +39,7 @@ LocalPlayerState track(bool playing, std::u16string title, std::u16string artUrl
 
 NowPlayingPayload music(std::u16string_view a, std::u16string_view t, std::u16string_view album,
                         std::u16string_view format, bool clear = false) {
-    return buildNowPlayingPayload(nowPlayingText(u"Music", !clear, a, t, album, format));
+    return buildNowPlayingPayload(musicMessageText(!clear, a, t, album, format));
 }
 
 class LineOutputs : public ::testing::Test {

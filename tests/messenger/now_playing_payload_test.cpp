@@ -24,15 +24,15 @@ bool zeroFrom(const NowPlayingPayload& p, size_t unit) {
 
 NowPlayingPayload musicPayload(std::u16string_view artist, std::u16string_view album,
                                std::u16string_view title, bool clear) {
-    return buildNowPlayingPayload(nowPlayingText(u"Music", !clear, artist, title, album));
+    return buildNowPlayingPayload(musicMessageText(!clear, artist, title, album));
 }
 
-TEST(NowPlayingPayload, ShownMessageMatchesTheWorkedExample) {
+TEST(NowPlayingPayload, ShownMessageCarriesTheTitleFirst) {
     const auto p = musicPayload(u"A,B", u"", u"T", false);
-    EXPECT_EQ(units(p, 0, 22), u"\\0Music\\01\\0{0} - {1}\\0");
-    EXPECT_EQ(units(p, 23, 25), u"A,B");
-    EXPECT_EQ(units(p, 26, 27), u"\\0");
-    EXPECT_EQ(units(p, 28, 28), u"T");
+    EXPECT_EQ(units(p, 0, 22), u"\\0Music\\01\\0{1} - {0}\\0");
+    EXPECT_EQ(units(p, 23, 23), u"T");
+    EXPECT_EQ(units(p, 24, 25), u"\\0");
+    EXPECT_EQ(units(p, 26, 28), u"A,B");
     EXPECT_EQ(units(p, 29, 32), u"\\0\\0");
     EXPECT_EQ(units(p, 33, 43), u"WMContentID");
     EXPECT_EQ(units(p, 44, 45), std::u16string(2, u'\0'));
@@ -42,9 +42,9 @@ TEST(NowPlayingPayload, ShownMessageMatchesTheWorkedExample) {
     EXPECT_TRUE(std::equal(std::begin(first20), std::end(first20), p.begin()));
 }
 
-TEST(NowPlayingPayload, ClearMatchesTheWorkedExample) {
+TEST(NowPlayingPayload, ClearCarriesTheSameTemplate) {
     const auto p = musicPayload(u"", u"", u"", true);
-    EXPECT_EQ(units(p, 0, 39), u"\\0Music\\00\\0{0} - {1}\\0\\0\\0\\0WMContentID");
+    EXPECT_EQ(units(p, 0, 39), u"\\0Music\\00\\0{1} - {0}\\0\\0\\0\\0WMContentID");
     EXPECT_TRUE(zeroFrom(p, 40));
 }
 
@@ -72,12 +72,14 @@ TEST(NowPlayingPayload, SurrogatePairsCountAsTwoUnits) {
 
 TEST(NowPlayingPayload, ArgumentsGoInUnchanged) {
     const auto p = musicPayload(u"\\0{0}", u"", u"{1}", false);
-    EXPECT_EQ(units(p, 23, 32), u"\\0{0}\\0{1}");
+    EXPECT_EQ(units(p, 23, 32), u"{1}\\0\\0{0}");
 }
 
-TEST(NowPlayingPayload, ExWithMusicEqualsTheMusicMessage) {
-    const auto ex = buildNowPlayingPayload(nowPlayingText(u"Music", true, u"Art", u"Song", u"Alb"));
-    EXPECT_EQ(ex, musicPayload(u"Art", u"Alb", u"Song", false));
+TEST(NowPlayingPayload, MusicMessageIsTheGeneralOneWithTitleFirstAndTheTemplateExchanged) {
+    const auto ex = buildNowPlayingPayload(
+        nowPlayingText(u"Music", true, u"Song", u"Art", u"Alb", u"\u266B {0} by {1} ({2})"));
+    EXPECT_EQ(ex, buildNowPlayingPayload(
+                      musicMessageText(true, u"Art", u"Song", u"Alb", u"\u266B {1} by {0} ({2})")));
 }
 
 struct FitCase {
@@ -152,6 +154,8 @@ TEST(NowPlayingFormat, TakesOnlyTheThreePlaceholdersAndAtMost64Units) {
             continue;
         EXPECT_EQ(formatNamesAlbum(c.format), c.namesAlbum);
         EXPECT_EQ(applyNowPlayingFormat(c.format, u"A", u"T", u"L"), c.applied);
+        // The message's template over its arguments (title first) shows the same line.
+        EXPECT_EQ(applyNowPlayingFormat(messageTemplate(c.format), u"T", u"A", u"L"), c.applied);
     }
     // Braces in what is filled in are the track's own.
     EXPECT_EQ(applyNowPlayingFormat(u"{0}", u"{1}", u"T", u""), u"{1}");

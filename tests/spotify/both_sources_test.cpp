@@ -1,11 +1,14 @@
 // Both sources at once, and the pace of the poll, on the scripted window with a fake clock:
 // the player on this computer makes the line while it plays and no request goes out; the Web
 // API is asked, at a pace its answers set, while it does not.
+#include "common/utf.h"
 #include "messenger/now_playing_payload.h"
 #include "spotify/sign_in_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -63,6 +66,8 @@ protected:
     std::mutex mutex; // the timeline is read on the requests' workers
     // A 429 for the next request when set.
     std::optional<std::string> limited;
+    // A 403 with this body for every request while set.
+    std::optional<std::string> refused;
 
     void SetUp() override {
         apiAnswer = [this](const HttpRequest& r) {
@@ -71,6 +76,13 @@ protected:
                 HttpResponse a;
                 a.status = 200;
                 a.body = R"({"display_name":"Ana","images":[]})";
+                a.headers.emplace_back("Content-Type", "application/json");
+                return a;
+            }
+            if (refused) {
+                HttpResponse a;
+                a.status = 403;
+                a.body = *refused;
                 a.headers.emplace_back("Content-Type", "application/json");
                 return a;
             }
@@ -106,7 +118,7 @@ protected:
     std::u16string line() const {
         const auto& sent = h->frontEnd.broadcaster.sent;
         if (sent.empty() ||
-            sent.back() == buildNowPlayingPayload(nowPlayingText(u"Music", false, u"", u"", u"")))
+            sent.back() == buildNowPlayingPayload(musicMessageText(false, u"", u"", u"")))
             return u"";
         std::u16string text;
         for (std::size_t i = 0; i + 1 < sent.back().size(); i += 2) {
@@ -164,10 +176,23 @@ TEST_F(BothSources, WhileThePlayerHerePlaysNothingIsAskedAndWhenItQuitsAnotherDe
     EXPECT_GT(polls(), 1u);
     EXPECT_NE(line().find(u"Far Away"), std::u16string::npos);
 
-    // The other device pauses: nothing plays anywhere, so the line is cleared, once.
+    // The other device pauses: its track stays with the pause mark, as the poll shows one.
     {
         std::lock_guard lock(mutex);
         timeline.paused = h->frontEnd.loop.now();
+    }
+    const auto said = log().size();
+    advance(40'000);
+    EXPECT_NE(line().find(u"Far Away"), std::u16string::npos);
+    EXPECT_EQ(h->form->model().get("GroupBox1").caption, u"Now Playing(\u25A0)");
+    const auto lines = log();
+    EXPECT_NE(std::find(lines.begin() + static_cast<std::ptrdiff_t>(said), lines.end(),
+                        u"Is Playing: false\rFar Away - Elsewhere Band,"),
+              lines.end());
+    // Nothing plays anywhere: the line is cleared, once.
+    {
+        std::lock_guard lock(mutex);
+        timeline.nothing = true;
     }
     const auto before = h->frontEnd.broadcaster.sent.size();
     advance(40'000);
@@ -325,6 +350,107 @@ TEST_F(BothSources, TheEndOfTheWebApiSessionLeavesThePlayerHeresTrack) {
     TfrmMainAccess::flushLine(*h->form);
     EXPECT_EQ(h->frontEnd.broadcaster.sent.size(), sent);
     EXPECT_EQ(h->form->model().get("lblSong").caption, u"Near");
+}
+
+TEST_F(BothSources, TheLocalPlayerQuittingHandsTheLineToAnotherDeviceWithoutAClear) {
+    timeline.tracks = {{"Far Away", 200'000}};
+    beforeCreate = [](ScriptedFrontEnd& fe) { fe.localPlayerAtStart = here(true, u"Near"); };
+    signIn();
+    advance(1'000);
+    ASSERT_NE(line().find(u"Near"), std::u16string::npos);
+    const auto before = h->frontEnd.broadcaster.sent.size();
+    h->frontEnd.localPlayer->report(LocalPlayerState{});
+    advance(1'000);
+    // Every message since is the other device's track (each poll's answer sends it again).
+    const auto& sent = h->frontEnd.broadcaster.sent;
+    ASSERT_GT(sent.size(), before);
+    for (std::size_t i = before; i < sent.size(); ++i)
+        EXPECT_EQ(sent[i], sent.back()) << "message " << i - before << " differs";
+    EXPECT_NE(line().find(u"Far Away"), std::u16string::npos);
+}
+
+// Spotify's 403s that name their cause: the poll stops as at a session's end, the line is
+// cleared once, and the page and the tooltip say what the user can do; Sign in tries again.
+TEST_F(BothSources, SpotifysRefusalsStopThePollAndSayWhatToDo) {
+    struct Case {
+        const char* body;
+        std::u16string page, tooltip, debug;
+    };
+    const Case cases[] = {
+        {R"({"error":{"status":403,"message":"Active premium subscription required for the owner of the app"}})",
+         u"Spotify refused the requests: the owner of this Spotify app needs an active Premium "
+         u"subscription. Choose Sign in to try again once that is so.",
+         u"Spotify refused: the app's owner needs Premium",
+         u"Spotify refused the request: Active premium subscription required for the owner of "
+         u"the app"},
+        {R"({"error":{"status":403,"message":"User not registered in the Developer Dashboard"}})",
+         u"Spotify refused the requests: your Spotify account is not one of this app's users. Add "
+         u"it under the app's User Management on https://developer.spotify.com/dashboard, then "
+         u"choose Sign in.",
+         u"Spotify refused: add your account under the app's User Management",
+         u"Spotify refused the request: User not registered in the Developer Dashboard"},
+        {R"({"error":{"status":403,"message":"Insufficient client scope"}})",
+         u"Spotify refused the requests: \"Insufficient client scope\". Choose Sign in to try "
+         u"again.",
+         u"Spotify refused: Insufficient client scope",
+         u"Spotify refused the request: Insufficient client scope"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        timeline = {};
+        timeline.tracks = {{"Long", 3'600'000}};
+        refused.reset();
+        h.reset();
+        signIn();
+        advance(2'000);
+        ASSERT_NE(line().find(u"Long"), std::u16string::npos);
+        {
+            std::lock_guard lock(mutex);
+            refused = c.body;
+        }
+        const auto sent = h->frontEnd.broadcaster.sent.size();
+        h->form->UpdateTimerTimer();
+        settle();
+        const auto asked = polls();
+        advance(60'000);
+        EXPECT_EQ(polls(), asked) << "no request after the refusal";
+        EXPECT_FALSE(h->form->UpdateTimer().enabled());
+        EXPECT_EQ(h->frontEnd.broadcaster.sent.size(), sent + 1);
+        EXPECT_EQ(line(), u"") << "cleared once";
+        EXPECT_EQ(h->form->model().get("lblAuthStatus").caption, c.page);
+        EXPECT_EQ(toolTip(), u"Tunebeacon by Marlowick\n" + c.tooltip);
+        const auto lines = log();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.debug), lines.end());
+        EXPECT_TRUE(h->form->model().shown("btnSignIn"));
+    }
+    // Sign in starts over in the browser.
+    const auto opened = h->frontEnd.urlOpener.opened.size();
+    h->form->raise("btnSignIn", UiEvent::Click);
+    settle();
+    EXPECT_GT(h->frontEnd.urlOpener.opened.size(), opened);
+}
+
+TEST_F(BothSources, ASignInEndingWithinAWeekIsSaidOnThePageAndOnceInABalloon) {
+    timeline.tracks = {{"Long", 3'600'000}};
+    signIn();
+    advance(1'000);
+    const std::u16string stored = TfrmMainAccess::settingString(*h->form, u"SignInTime");
+    ASSERT_FALSE(stored.empty()) << "the sign-in's time is kept with the session";
+    EXPECT_EQ(h->form->model().get("lblAuthStatus").caption.find(u"ends this sign-in"),
+              std::u16string::npos);
+    // Six months less five days later.
+    clock += std::chrono::days(31 + 28 + 31 + 30 + 31 + 30 - 5);
+    advance(12'000);
+    const std::u16string page = h->form->model().get("lblAuthStatus").caption;
+    EXPECT_NE(page.find(u"Spotify ends this sign-in on "), std::u16string::npos) << toUtf8(page);
+    advance(60'000);
+    int told = 0;
+    for (const auto& b : h->frontEnd.tray.balloons)
+        told += b.text.find(u"Spotify ends this sign-in on ") != std::u16string::npos;
+    EXPECT_EQ(told, 1);
+    // Signing out forgets the time with the session.
+    h->form->raise("btnSignOut", UiEvent::Click);
+    EXPECT_EQ(TfrmMainAccess::settingString(*h->form, u"SignInTime"), u"");
 }
 
 TEST_F(BothSources, SignedOutTheTooltipSaysSo) {

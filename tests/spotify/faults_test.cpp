@@ -49,7 +49,7 @@ std::u16string messengerTitle(const std::vector<NowPlayingPayload>& sent) {
             break;
         text += c;
     }
-    // "\0Music\0<flag>\0{0} - {1}\0<artists>\0<title>\0..."
+    // "\0Music\0<flag>\0{1} - {0}\0<title>\0<artists>\0..."
     std::vector<std::u16string> fields;
     for (std::size_t at = 0, next; at != std::u16string::npos; at = next) {
         next = text.find(u"\\0", at);
@@ -57,7 +57,7 @@ std::u16string messengerTitle(const std::vector<NowPlayingPayload>& sent) {
         if (next != std::u16string::npos)
             next += 2;
     }
-    return fields.size() > 5 && fields[2] == u"1" ? fields[5] : u"";
+    return fields.size() > 5 && fields[2] == u"1" ? fields[4] : u"";
 }
 
 long statusKb(const char* field) {

@@ -86,6 +86,26 @@ TEST_F(LocalSource, AtStartNoSignInRunsAndThePlayerFillsTheWindowAndTheLineAsAPo
     EXPECT_TRUE(h->frontEnd.http->requests().empty()) << "no request of any kind";
 }
 
+// Without a media session only the window's title tells what plays: the page says which
+// Spotify setting gives the rest, and the tooltip says where the line comes from.
+TEST_F(LocalSource, AWindowTitleAloneIsSaidWithTheSettingThatGivesMore) {
+    startWithSource(1);
+    LocalPlayerState titleOnly = track(true, u"Song", {u"Artist"});
+    titleOnly.album.clear();
+    titleOnly.titleOnly = true;
+    report(titleOnly);
+    EXPECT_EQ(m().get("lblSong").caption, u"Song");
+    EXPECT_EQ(h->frontEnd.tray.toolTip,
+              u"Tunebeacon by Marlowick\nFollowing the Spotify program's window title");
+    EXPECT_EQ(m().get("lblLineSource").caption,
+              u"The line comes from the Spotify program's window title. Turn on \"Show desktop "
+              u"overlay when using media keys\" in Spotify's Settings (Display) for the album, "
+              u"the pause and the cover.");
+    report(track(true, u"Song", {u"Artist"})); // a media session appeared
+    EXPECT_EQ(h->frontEnd.tray.toolTip,
+              u"Tunebeacon by Marlowick\nFollowing the Spotify program on this computer");
+}
+
 TEST_F(LocalSource, PauseShowsTheMarkAndAStopOrTheEndOfThePlayerClearsTheLineOnce) {
     startWithSource(1);
     report(track(true, u"One", {u"A"}));
@@ -140,8 +160,7 @@ TEST_F(LocalSource, AFloodOfTracksIsPacedForTheMessengerAndEndsWithTheLastOne) {
     player.report(track(true, u"After", {u"Flood"}));
     player.report(track(true, u"Waits", {u"Flood"}));
     h->form->btnClearNPClick();
-    EXPECT_EQ(sentList.back(),
-              buildNowPlayingPayload(nowPlayingText(u"Music", false, u"", u"", u"")));
+    EXPECT_EQ(sentList.back(), buildNowPlayingPayload(musicMessageText(false, u"", u"", u"")));
     player.report(track(true, u"Last", {u"Flood"}));
     const auto waiting = sent();
     h->form.reset(); // the program ends

@@ -144,30 +144,49 @@ LocalPlayerState local(bool isPlaying, std::u16string title) {
 using Action = SourceChoice::Action;
 using WebApi = SourceChoice::WebApi;
 
-TEST(SourceChoice, BothSourcesThisComputersPlayerWinsWhileItPlaysAndTheWebApiOtherwise) {
+TEST(SourceChoice, BothSourcesFollowTheOrderOfPreference) {
+    // This computer playing, another device playing, this computer paused, another device
+    // paused, nothing.
     SourceChoice choice(PlaySource::Both);
     EXPECT_TRUE(choice.pollsWebApi()) << "no player here yet";
-    EXPECT_EQ(choice.local(local(true, u"Here")), Action::ShowLocal);
-    EXPECT_FALSE(choice.pollsWebApi());
-    EXPECT_EQ(choice.webApi(WebApi::Playing), Action::None) << "an answer already on its way";
-    // Paused here: its track keeps the line with the mark, and the Web API is asked.
-    EXPECT_EQ(choice.local(local(false, u"Here")), Action::ShowLocal);
-    EXPECT_TRUE(choice.pollsWebApi());
-    EXPECT_EQ(choice.webApi(WebApi::Nothing), Action::None) << "the paused track stays";
-    EXPECT_EQ(choice.webApi(WebApi::Playing), Action::ShowWebApi) << "another device plays";
+    EXPECT_EQ(choice.webApi(WebApi::Paused, local(false, u"Far")), Action::ShowWebApi)
+        << "another device's paused track stays on, with its mark";
+    EXPECT_EQ(choice.webApi(WebApi::Paused, local(false, u"Far")), Action::ShowWebApi)
+        << "every answer that names a track makes the line again";
+    EXPECT_EQ(choice.webApiState().title, u"Far");
+    EXPECT_EQ(choice.local(local(false, u"Here")), Action::ShowLocal) << "paused here wins";
+    EXPECT_EQ(choice.webApi(WebApi::Paused, local(false, u"Far")), Action::None);
+    EXPECT_EQ(choice.webApi(WebApi::Playing, local(true, u"Far")), Action::ShowWebApi)
+        << "another device playing wins over a pause here";
     EXPECT_EQ(choice.local(local(false, u"Here")), Action::None) << "and keeps the line";
-    EXPECT_EQ(choice.local(LocalPlayerState{}), Action::None) << "the player here quits";
-    EXPECT_EQ(choice.webApi(WebApi::Playing), Action::ShowWebApi);
-    // The other device pauses: nothing plays anywhere and nothing here is paused.
-    EXPECT_EQ(choice.webApi(WebApi::Paused), Action::Clear);
+    EXPECT_EQ(choice.local(local(true, u"Here")), Action::ShowLocal) << "playing here wins all";
+    EXPECT_FALSE(choice.pollsWebApi());
+    EXPECT_EQ(choice.webApi(WebApi::Playing, local(true, u"Far")), Action::None)
+        << "an answer already on its way";
+
+    // It quits: the line waits for the Web API's word instead of a clear in between.
+    EXPECT_EQ(choice.local(LocalPlayerState{}), Action::AwaitWebApi);
+    EXPECT_TRUE(choice.awaitingWebApi());
+    EXPECT_TRUE(choice.localShown()) << "still the line until the answer";
+    EXPECT_EQ(choice.webApi(WebApi::Playing, local(true, u"Far")), Action::ShowWebApi);
+    EXPECT_FALSE(choice.awaitingWebApi());
+    EXPECT_EQ(choice.webApi(WebApi::Paused, local(false, u"Far")), Action::ShowWebApi);
+    EXPECT_EQ(choice.webApi(WebApi::Nothing), Action::Clear);
     EXPECT_EQ(choice.webApi(WebApi::Nothing), Action::None) << "cleared once";
-    EXPECT_EQ(choice.webApi(WebApi::Paused), Action::None);
+
+    // A player that stops while no answer can come: the wait ends in a clear.
     EXPECT_EQ(choice.local(local(true, u"Again")), Action::ShowLocal);
     EXPECT_EQ(choice.localState().title, u"Again");
     auto stopped = local(false, u"Again");
     stopped.stopped = true;
-    EXPECT_EQ(choice.local(stopped), Action::Clear);
+    EXPECT_EQ(choice.local(stopped), Action::AwaitWebApi);
+    EXPECT_EQ(choice.webApiGone(), Action::Clear);
     EXPECT_EQ(choice.local(stopped), Action::None);
+
+    // The session ends while another device's track is the line: the pause here takes it.
+    EXPECT_EQ(choice.local(local(false, u"Here")), Action::ShowLocal);
+    EXPECT_EQ(choice.webApi(WebApi::Playing, local(true, u"Far")), Action::ShowWebApi);
+    EXPECT_EQ(choice.webApiGone(), Action::ShowLocal);
 }
 
 TEST(SourceChoice, OneSourceAloneKeepsItsOwnRules) {

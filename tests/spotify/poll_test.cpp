@@ -85,10 +85,10 @@ protected:
         return out;
     }
     static NowPlayingPayload music(std::u16string_view artist, std::u16string_view title) {
-        return buildNowPlayingPayload(nowPlayingText(u"Music", true, artist, title, u""));
+        return buildNowPlayingPayload(musicMessageText(true, artist, title, u""));
     }
     static NowPlayingPayload clear() {
-        return buildNowPlayingPayload(nowPlayingText(u"Music", false, u"", u"", u""));
+        return buildNowPlayingPayload(musicMessageText(false, u"", u"", u""));
     }
 };
 

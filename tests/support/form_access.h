@@ -42,6 +42,13 @@ struct TfrmMainAccess {
     // Sends what waits for the messenger line's interval now, and ends the interval: the next
     // message goes out at once, as after a quiet quarter second.
     static void flushLine(TfrmMain& f) { f.lineCoalescer_->flush(); }
+    // A value of the program's settings key as text; empty when it is not there.
+    static std::u16string settingString(TfrmMain& f, const std::u16string& name) {
+        if (!f.cfgManager)
+            return {};
+        OpenedKey settings(*f.cfgManager, kSettingsKey);
+        return f.cfgManager->ValueExists(name) ? f.cfgManager->ReadString(name) : u"";
+    }
 };
 
 } // namespace tb

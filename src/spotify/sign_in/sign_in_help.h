@@ -71,6 +71,28 @@ struct SignInTexts {
     std::u16string TrayQuota = u"Waiting for Spotify's quota until %1";
     std::u16string TraySignedOut = u"Signed out of Spotify";
     std::u16string TrayNothing = u"Nothing playing";
+    // Spotify refused the requests for a reason the user must mend; %1 is Spotify's own message.
+    std::u16string RefusedPremium =
+        u"Spotify refused the requests: the owner of this Spotify app needs an active Premium "
+        u"subscription. Choose Sign in to try again once that is so.";
+    std::u16string RefusedNotRegistered =
+        u"Spotify refused the requests: your Spotify account is not one of this app's users. Add "
+        u"it under the app's User Management on %1, then choose Sign in.";
+    std::u16string RefusedOther =
+        u"Spotify refused the requests: \"%1\". Choose Sign in to try again.";
+    std::u16string TrayRefusedPremium = u"Spotify refused: the app's owner needs Premium";
+    std::u16string TrayRefusedNotRegistered =
+        u"Spotify refused: add your account under the app's User Management";
+    std::u16string TrayRefusedOther = u"Spotify refused: %1";
+    // Spotify ends a sign-in six months after it was made; %1 is the day.
+    std::u16string SignInEnds = u"Spotify ends this sign-in on %1 (sign-ins last six months): "
+                                u"sign out and sign in again before then.";
+    // The Spotify program on Windows without a media session: only its window title is read.
+    std::u16string LineFromWindowTitle =
+        u"The line comes from the Spotify program's window title. Turn on \"Show desktop "
+        u"overlay when using media keys\" in Spotify's Settings (Display) for the album, the "
+        u"pause and the cover.";
+    std::u16string TrayWindowTitle = u"Following the Spotify program's window title";
 };
 
 // The key names of section "SignIn", each with its text in `texts`, in the file's order.
@@ -115,6 +137,15 @@ template <typename Texts, typename Visit> void forEachSignInText(Texts& texts, V
     visit(u"TrayQuota", texts.TrayQuota);
     visit(u"TraySignedOut", texts.TraySignedOut);
     visit(u"TrayNothing", texts.TrayNothing);
+    visit(u"RefusedPremium", texts.RefusedPremium);
+    visit(u"RefusedNotRegistered", texts.RefusedNotRegistered);
+    visit(u"RefusedOther", texts.RefusedOther);
+    visit(u"TrayRefusedPremium", texts.TrayRefusedPremium);
+    visit(u"TrayRefusedNotRegistered", texts.TrayRefusedNotRegistered);
+    visit(u"TrayRefusedOther", texts.TrayRefusedOther);
+    visit(u"SignInEnds", texts.SignInEnds);
+    visit(u"LineFromWindowTitle", texts.LineFromWindowTitle);
+    visit(u"TrayWindowTitle", texts.TrayWindowTitle);
 }
 
 // Replaces %1 to %9 by the values given; a number without a value stays as it is.
