@@ -5,6 +5,8 @@
 #include "shell/scripted/fake_ui_loop.h"
 #include "spotify/local_player/local_player_mpris_posix.h"
 #include "spotify/local_player_test_support.h"
+#include "spotify/source_choice.h"
+#include "spotify/spotify_program_metadata.h"
 #include "support/eventually.h"
 #include "support/no_session_bus.h"
 #include "support/sanitizer_build.h"
@@ -246,6 +248,41 @@ TEST_F(MprisOnBus, OddMetadataIsReadAsFarAsItGoes) {
     spotify.send("metadata {'xesam:title': <int32 7>, 'xesam:artist': <'Solo Artist'>,"
                  " 'xesam:album': <<'Wrapped Album'>>, 'mpris:artUrl': <['not', 'one']>}");
     ASSERT_TRUE(reaches(stopped(present(false, u"", {u"Solo Artist"}, u"Wrapped Album"))));
+}
+
+// The Spotify program's own metadata as it comes over the bus: the episode with its show for
+// artist, the ad as nothing playing, which the line then clears.
+TEST_F(MprisOnBus, SpotifyProgramsEpisodeShowsItsShowAndItsAdClearsTheLine) {
+    StandIn spotify("spotify");
+    const auto follower = follow(u"spotify");
+    const LocalPlayerState nothing = playing(present());
+    const LocalPlayerState episode = playing(
+        present(false, u"Tools That Outlive Us", {u"The Quiet Workshop"}, u"The Quiet Workshop",
+                u"https://i.scdn.co/image/ab6765630000ba8a9c1d0e5b2f4a7c3e8d6b0f12"));
+    const LocalPlayerState track = playing(
+        present(false, u"Harbour Lights", {u"Mara Quell", u"The Low Tides"}, u"Saltwater Hours",
+                u"https://i.scdn.co/image/ab67616d0000b27315ebbedaacef61af244262a8"));
+
+    ASSERT_TRUE(reaches(stopped(present())));
+    spotify.send("play");
+    ASSERT_TRUE(reaches(nothing));
+    spotify.send(std::string("metadata ") + spotify_program::episode);
+    ASSERT_TRUE(reaches(episode));
+    spotify.send(std::string("metadata ") + spotify_program::ad);
+    ASSERT_TRUE(reaches(nothing));
+    spotify.send(std::string("metadata ") + spotify_program::track);
+    ASSERT_TRUE(reaches(track));
+    const std::vector<LocalPlayerState> expected = {stopped(present()), nothing, episode, nothing,
+                                                    track};
+    ASSERT_EQ(states_, expected);
+
+    using Action = SourceChoice::Action;
+    SourceChoice line(PlaySource::ThisComputer);
+    std::vector<Action> actions;
+    for (const LocalPlayerState& state : states_)
+        actions.push_back(line.local(state));
+    EXPECT_EQ(actions, (std::vector<Action>{Action::None, Action::None, Action::ShowLocal,
+                                            Action::Clear, Action::ShowLocal}));
 }
 
 // A user-interface thread that only collects what is handed to it, so the test decides when

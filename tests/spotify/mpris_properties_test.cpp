@@ -2,6 +2,7 @@
 // values are built as GDBus hands them over.
 #include "spotify/local_player/mpris_properties_posix.h"
 #include "spotify/local_player_test_support.h"
+#include "spotify/spotify_program_metadata.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,93 @@ TEST(MprisMetadata, ReadsWhatIsThereAndTakesNothingOfAnotherType) {
         {"no dictionary", "'just a string'", withTrack(u"", {}, u"", u"")},
         {"a dictionary of another kind", "{'xesam:title': 'not in a variant'}",
          withTrack(u"", {}, u"", u"")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VariantHolder metadata = parsed(c.metadata);
+        LocalPlayerState state = earlier();
+        readMprisMetadata(metadata.get(), state);
+        EXPECT_EQ(state, c.expected);
+    }
+}
+
+// The Spotify program's episodes name their show as their artist; its ads count as nothing
+// playing, whichever of its signs tells them: the trackid (a string or an object path), the
+// address, or the title, album and track number it gives every ad.
+TEST(MprisMetadata, SpotifyProgramsEpisodesShowTheirShowAndItsAdsNothing) {
+    const LocalPlayerState nothing = withTrack(u"", {}, u"", u"");
+    const LocalPlayerState episode =
+        withTrack(u"Tools That Outlive Us", {u"The Quiet Workshop"}, u"The Quiet Workshop", u"");
+    const struct {
+        const char* name;
+        const char* metadata;
+        LocalPlayerState expected;
+    } cases[] = {
+        {"a track", spotify_program::track,
+         withTrack(u"Harbour Lights", {u"Mara Quell", u"The Low Tides"}, u"Saltwater Hours",
+                   u"https://i.scdn.co/image/ab67616d0000b27315ebbedaacef61af244262a8")},
+        {"a track, older version", spotify_program::olderTrack,
+         withTrack(u"Northbound", {u"Odile Brandt"}, u"Night Ferry",
+                   u"https://open.spotify.com/image/ab67616d0000b2738863bc11d2aa12b54f5aeb36")},
+        {"an episode", spotify_program::episode,
+         withTrack(u"Tools That Outlive Us", {u"The Quiet Workshop"}, u"The Quiet Workshop",
+                   u"https://i.scdn.co/image/ab6765630000ba8a9c1d0e5b2f4a7c3e8d6b0f12")},
+        {"an episode, older version", spotify_program::olderEpisode,
+         withTrack(u"The Marsh in Winter", {u"Field Notes Weekly"}, u"Field Notes Weekly",
+                   u"https://open.spotify.com/image/ab6765630000ba8a41e2d1c0b9a8f7e6d5c4b3a2")},
+        {"an ad", spotify_program::ad, nothing},
+        {"an ad, older version", spotify_program::olderAd, nothing},
+
+        {"an episode told by its trackid, an object path, though an artist is named",
+         "{'mpris:trackid': <objectpath '/com/spotify/episode/5Xt5DXGzch68nYYamXrNxZ'>,"
+         " 'xesam:title': <'Tools That Outlive Us'>, 'xesam:artist': <['Ana Reyes']>,"
+         " 'xesam:album': <'The Quiet Workshop'>}",
+         episode},
+        {"an episode told by no trackid, only by its empty artist and its show",
+         "{'xesam:title': <'Tools That Outlive Us'>, 'xesam:artist': <['']>,"
+         " 'xesam:album': <'The Quiet Workshop'>}",
+         episode},
+        {"a track without artists, its trackid a string: its album stays an album",
+         "{'mpris:trackid': <'/com/spotify/track/4uLU6hMCjMI75M1A2tKUQC'>,"
+         " 'xesam:title': <'Harbour Lights'>, 'xesam:artist': <['']>,"
+         " 'xesam:album': <'Saltwater Hours'>}",
+         withTrack(u"Harbour Lights", {}, u"Saltwater Hours", u"")},
+        {"a track without artists, its trackid an object path",
+         "{'mpris:trackid': <objectpath '/com/spotify/track/4uLU6hMCjMI75M1A2tKUQC'>,"
+         " 'xesam:title': <'Harbour Lights'>, 'xesam:album': <'Saltwater Hours'>}",
+         withTrack(u"Harbour Lights", {}, u"Saltwater Hours", u"")},
+
+        {"an ad told by its trackid alone, an object path",
+         "{'mpris:trackid': <objectpath '/com/spotify/ad/8f3c2a1e6b9d4c7a0e5f1b2d3c4a5e6f'>,"
+         " 'xesam:title': <'Fresh Deals'>, 'xesam:artist': <['Grocer']>,"
+         " 'xesam:album': <'Weekly'>, 'mpris:artUrl': <'https://i.scdn.co/image/ad'>}",
+         nothing},
+        {"an ad told by its address alone",
+         "{'xesam:title': <'Fresh Deals'>, 'xesam:artist': <['Grocer']>,"
+         " 'xesam:album': <'Weekly'>, 'mpris:artUrl': <'https://i.scdn.co/image/ad'>,"
+         " 'xesam:url': <'https://open.spotify.com/ad/8f3c2a1e6b9d4c7a0e5f1b2d3c4a5e6f'>}",
+         nothing},
+        {"an ad told by its look alone",
+         "{'xesam:title': <'Advertisement'>, 'xesam:album': <''>, 'xesam:artist': <['']>,"
+         " 'xesam:trackNumber': <int32 0>, 'mpris:artUrl': <'https://i.scdn.co/image/ad'>}",
+         nothing},
+        {"an ad told by its look alone, older version",
+         "{'xesam:title': <'Spotify'>, 'xesam:album': <''>, 'xesam:artist': <['']>,"
+         " 'xesam:trackNumber': <int32 0>}",
+         nothing},
+
+        {"a song called Advertisement on an album",
+         "{'xesam:title': <'Advertisement'>, 'xesam:album': <'Billboards'>,"
+         " 'xesam:artist': <['Neon Vale']>, 'xesam:trackNumber': <int32 0>}",
+         withTrack(u"Advertisement", {u"Neon Vale"}, u"Billboards", u"")},
+        {"a single called Spotify with a track number",
+         "{'xesam:title': <'Spotify'>, 'xesam:album': <''>, 'xesam:artist': <['Neon Vale']>,"
+         " 'xesam:trackNumber': <int32 2>}",
+         withTrack(u"Spotify", {u"Neon Vale"}, u"", u"")},
+        {"another player's Advertisement, without a track number",
+         "{'xesam:title': <'Advertisement'>, 'xesam:album': <''>,"
+         " 'xesam:artist': <['Neon Vale']>}",
+         withTrack(u"Advertisement", {u"Neon Vale"}, u"", u"")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

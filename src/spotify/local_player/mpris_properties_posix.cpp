@@ -2,8 +2,11 @@
 
 #include "common/utf.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace tb {
 
@@ -95,6 +98,73 @@ std::u16string artUrlOf(GVariant* metadata) {
     return url.size() > mprisMaxTextLength ? std::u16string() : url;
 }
 
+// What the Spotify program says it plays. Its trackid names it: "/com/spotify/KIND/ID" in
+// current versions, "spotify:KIND:ID" in older ones, sent as a plain string though MPRIS
+// would have an object path; other players' ids say nothing of the kind.
+enum class ItemKind { Unknown, Track, Episode, Ad };
+
+// The start of a string or an object path, where an id or an address tells its kind; empty
+// for anything else. Only the start is copied, however long the value.
+std::string idStartOf(GVariant* metadata, const char* key) {
+    constexpr gsize kept = 64;
+    const VariantHolder value = lookup(metadata, key);
+    if (!value || !(g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING) ||
+                    g_variant_is_of_type(value.get(), G_VARIANT_TYPE_OBJECT_PATH)))
+        return {};
+    gsize length = 0;
+    const gchar* bytes = g_variant_get_string(value.get(), &length);
+    return std::string(bytes, std::min(length, kept));
+}
+
+ItemKind kindOfTrackId(std::string_view id) {
+    constexpr std::pair<std::string_view, char> shapes[] = {{"/com/spotify/", '/'},
+                                                            {"spotify:", ':'}};
+    for (const auto& [prefix, separator] : shapes) {
+        if (!id.starts_with(prefix))
+            continue;
+        id.remove_prefix(prefix.size());
+        const std::size_t end = id.find(separator);
+        if (end == std::string_view::npos)
+            return ItemKind::Unknown;
+        const std::string_view kind = id.substr(0, end);
+        if (kind == "track")
+            return ItemKind::Track;
+        if (kind == "episode")
+            return ItemKind::Episode;
+        if (kind == "ad")
+            return ItemKind::Ad;
+        return ItemKind::Unknown;
+    }
+    return ItemKind::Unknown;
+}
+
+bool urlNamesAnAd(std::string_view url) {
+    return url.starts_with("https://open.spotify.com/ad/") ||
+           url.starts_with("http://open.spotify.com/ad/");
+}
+
+// An ad whose ids do not say so still has the title the program gives every ad
+// ("Advertisement"; "Spotify" in older versions), no album and track number 0.
+bool looksLikeAnAd(GVariant* metadata, const LocalPlayerState& read) {
+    if (!read.album.empty() || (read.title != u"Advertisement" && read.title != u"Spotify"))
+        return false;
+    const VariantHolder number = lookup(metadata, "xesam:trackNumber");
+    return number && g_variant_is_of_type(number.get(), G_VARIANT_TYPE_INT32) &&
+           g_variant_get_int32(number.get()) == 0;
+}
+
+ItemKind kindOf(GVariant* metadata, const LocalPlayerState& read) {
+    const ItemKind named = kindOfTrackId(idStartOf(metadata, "mpris:trackid"));
+    if (named == ItemKind::Ad || urlNamesAnAd(idStartOf(metadata, "xesam:url")) ||
+        looksLikeAnAd(metadata, read))
+        return ItemKind::Ad;
+    // The program gives an episode no artists ([""] in some versions) and the show as its
+    // album; only a trackid that names a track says otherwise.
+    if (named == ItemKind::Unknown && read.artists.empty() && !read.album.empty())
+        return ItemKind::Episode;
+    return named;
+}
+
 } // namespace
 
 void readMprisMetadata(GVariant* metadata, LocalPlayerState& state) {
@@ -111,6 +181,23 @@ void readMprisMetadata(GVariant* metadata, LocalPlayerState& state) {
     state.artists = artistsOf(dictionary.get());
     state.album = stringOf(dictionary.get(), "xesam:album");
     state.artUrl = artUrlOf(dictionary.get());
+    switch (kindOf(dictionary.get(), state)) {
+    case ItemKind::Episode:
+        // The show stands where a track's artists do, as on the Web API's path.
+        if (!state.album.empty())
+            state.artists = {state.album};
+        break;
+    case ItemKind::Ad:
+        // An ad is nothing the user plays: it reaches neither the line nor the cover.
+        state.title.clear();
+        state.artists.clear();
+        state.album.clear();
+        state.artUrl.clear();
+        break;
+    case ItemKind::Track:
+    case ItemKind::Unknown:
+        break;
+    }
 }
 
 void applyMprisPlayerProperties(GVariant* properties, LocalPlayerState& state) {

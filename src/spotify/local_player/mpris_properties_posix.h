@@ -18,7 +18,9 @@ constexpr std::size_t mprisMaxArtists = 64;
 constexpr std::size_t mprisMaxTextLength = 1024;
 
 // Replaces title, artists, album and artUrl with what `metadata` (a{sv}) holds; a value of
-// another type than MPRIS gives it counts as missing, except a lone string for the artists.
+// another type than MPRIS gives it counts as missing, except a lone string for the artists
+// and a plain string for the trackid. The Spotify program's episodes get their show (its
+// album) as their one artist; its ads leave all four empty, as when nothing plays.
 void readMprisMetadata(GVariant* metadata, LocalPlayerState& state);
 
 // Applies the Player interface's properties in `properties` (a{sv}, as GetAll gives them and
