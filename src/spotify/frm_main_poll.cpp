@@ -41,9 +41,10 @@ bool episodeWithoutItem(const RestResponse& response) {
     const JsonValue type = root["currently_playing_type"];
     return (item.absent() || item.isNull()) && !type.absent() && type.text() == u"episode";
 }
-// A whole number of milliseconds, as the Web API writes them; absent for anything else.
+// A whole number of milliseconds, as the Web API writes them; absent for anything else (a
+// string of digits is no number).
 std::optional<std::int64_t> milliseconds(const JsonValue& value) {
-    if (value.absent() || value.isNull() || value.isObject())
+    if (!value.isNumber())
         return std::nullopt;
     try {
         const std::string digits = toUtf8(value.text());
@@ -63,7 +64,8 @@ std::optional<std::int64_t> milliseconds(const JsonValue& value) {
 std::optional<std::chrono::milliseconds> remainingOf(const JsonValue& root, const JsonValue& item) {
     const auto progress = milliseconds(root["progress_ms"]);
     const auto duration = milliseconds(item["duration_ms"]);
-    if (!progress || !duration)
+    // A progress beyond the length is a count gone wrong: the end is not known.
+    if (!progress || !duration || *progress > *duration)
         return std::nullopt;
     return std::chrono::milliseconds(*duration - *progress);
 }

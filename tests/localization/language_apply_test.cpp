@@ -76,7 +76,16 @@ const Keys kSignInKeys = {u"Intro",
                           u"TrayWebApiUnnamed",
                           u"TrayQuota",
                           u"TraySignedOut",
-                          u"TrayNothing"};
+                          u"TrayNothing",
+                          u"RefusedPremium",
+                          u"RefusedNotRegistered",
+                          u"RefusedOther",
+                          u"TrayRefusedPremium",
+                          u"TrayRefusedNotRegistered",
+                          u"TrayRefusedOther",
+                          u"SignInEnds",
+                          u"LineFromWindowTitle",
+                          u"TrayWindowTitle"};
 
 Keys plus(Keys a, const Keys& b) {
     a.insert(a.end(), b.begin(), b.end());

@@ -231,6 +231,31 @@ TEST_F(BothSources, ATrackIsAskedForAgainAtItsEndAndUnchangedAnswersWaitLongerUp
     EXPECT_LE(polls(), 15u);
 }
 
+// Only numbers count as progress and length, and a progress beyond the length leaves the end
+// unknown: neither may make the poll ask at every shortest wait.
+TEST_F(BothSources, ProgressThatIsNoNumberOrBeyondTheLengthGivesNoTrackEnd) {
+    const char* bodies[] = {
+        R"({"progress_ms":"1000","is_playing":true,"item":{"name":"S","duration_ms":"2000","artists":[]}})",
+        R"({"progress_ms":250000,"is_playing":true,"item":{"name":"S","duration_ms":200000,"artists":[]}})",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        h.reset();
+        apiAnswer = [body](const HttpRequest&) {
+            HttpResponse a;
+            a.status = 200;
+            a.body = body;
+            a.headers.emplace_back("Content-Type", "application/json");
+            return a;
+        };
+        signIn();
+        advance(60'000);
+        for (const auto& p : paces())
+            EXPECT_EQ(p.find(u"track end"), std::u16string::npos) << toUtf8(p);
+        EXPECT_LE(polls(), 15u);
+    }
+}
+
 TEST_F(BothSources, PausedOrNothingWaitsUpToThirtySecondsAndNobodySeeingUpToSixty) {
     timeline.tracks = {{"Held", 200'000}};
     timeline.paused = 0;

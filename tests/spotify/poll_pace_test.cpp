@@ -90,16 +90,48 @@ TEST(PollPace, APlayingTrackIsAskedForAgainJustAfterItsEnd) {
     d = unseen.afterAnswer(playing(u"A", 41'000ms), true);
     EXPECT_EQ(d.wait, 41'300ms);
     EXPECT_EQ(text(d.reason), u"track end");
-    // An answer a little early for the end: never sooner than the shortest wait.
-    d = unseen.afterAnswer(playing(u"A", 50ms), true);
+    // An end a moment away: never sooner than the shortest wait.
+    PollPace soon(500ms);
+    soon.afterAnswer(playing(u"A", 200'000ms), false);
+    d = soon.afterAnswer(playing(u"A", 50ms), false);
     EXPECT_EQ(d.wait, 500ms);
-    // Progress past the duration (a stream that runs long) is an end now.
-    d = unseen.afterAnswer(playing(u"A", -4'000ms), true);
-    EXPECT_EQ(d.wait, 500ms);
+    EXPECT_EQ(text(d.reason), u"track end");
     // A paused track has no end to wait for.
     PollPace p(500ms);
     p.afterAnswer(paused(u"A"), false);
     EXPECT_EQ(text(p.afterAnswer({State::Paused, u"A", 1'000ms}, false).reason), u"paused");
+}
+
+// A device that went offline keeps saying it plays: its progress stays at or past the end (or
+// the length is 0), or frozen a little before it. The end is asked for once; after that the
+// waits grow as for any unchanged answer, rather than 120 requests a minute.
+TEST(PollPace, ATracksEndCountsOnceThenTheWaitsGrow) {
+    const std::pair<const char*, ms> cases[] = {
+        {"progress at the length, or a length of 0", 0ms},
+        {"progress frozen two seconds before the end", 2'000ms},
+    };
+    for (const auto& [what, remaining] : cases) {
+        SCOPED_TRACE(what);
+        PollPace pace(500ms);
+        pace.afterAnswer(playing(u"A", 200'000ms), false);
+        auto d = pace.afterAnswer(playing(u"A", remaining), false);
+        EXPECT_EQ(text(d.reason), u"track end");
+        ms elapsed{0};
+        int requests = 0;
+        int trackEnds = 0;
+        while (elapsed < 120s) {
+            d = pace.afterAnswer(playing(u"A", remaining), false);
+            elapsed += d.wait;
+            trackEnds += d.reason == PaceReason::TrackEnd;
+            if (elapsed > 60s)
+                ++requests;
+        }
+        EXPECT_EQ(trackEnds, 0) << "the end was asked for already";
+        EXPECT_LE(requests, 12) << "in the second minute";
+        // The next track counts as a change, and its own end is asked for again.
+        EXPECT_EQ(text(pace.afterAnswer(playing(u"B", 200'000ms), false).reason), u"change");
+        EXPECT_EQ(text(pace.afterAnswer(playing(u"B", 1'000ms), false).reason), u"track end");
+    }
 }
 
 TEST(PollPace, HoldBacksKeepTheirWaitAndTheGrowingWaitGoesOnAfterThem) {

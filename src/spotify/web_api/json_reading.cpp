@@ -45,6 +45,9 @@ bool JsonValue::isObject() const {
 bool JsonValue::isNull() const {
     return node_ && node(node_).IsNull();
 }
+bool JsonValue::isNumber() const {
+    return node_ && node(node_).IsNumber();
+}
 
 JsonValue JsonValue::operator[](std::string_view name) const {
     const std::string path = path_ + "." + std::string(name);

@@ -26,6 +26,7 @@ public:
     bool absent() const { return node_ == nullptr; }
     bool isObject() const;
     bool isNull() const;
+    bool isNumber() const;
 
     // Member lookup: throws when this is absent or not an object; a missing member is absent.
     JsonValue operator[](std::string_view name) const;

@@ -34,21 +34,30 @@ void PollPace::setShortest(std::chrono::milliseconds shortest) {
 void PollPace::restart() {
     step_ = shortest_;
     last_.reset();
+    askedAtEnd_ = false;
+    endPassed_ = false;
 }
 
 PaceDecision PollPace::afterAnswer(const PollObservation& seen, bool nobodySees) {
     const bool changed = !last_ || !(*last_ == seen);
     last_ = seen;
+    if (changed)
+        endPassed_ = false;
+    else if (askedAtEnd_)
+        endPassed_ = true;
+    askedAtEnd_ = false;
     PaceDecision decision{shortest_, PaceReason::Change};
     if (changed)
         step_ = shortest_;
     else
         decision = grow(seen.state, nobodySees);
-    if (seen.state == PollObservation::State::Playing && seen.remaining) {
+    if (seen.state == PollObservation::State::Playing && seen.remaining && !endPassed_) {
         const auto end =
             std::max(*seen.remaining, std::chrono::milliseconds(0)) + PaceLimits::kAfterTrackEnd;
-        if (end < decision.wait)
+        if (end < decision.wait) {
             decision = {std::max(end, shortest_), PaceReason::TrackEnd};
+            askedAtEnd_ = true;
+        }
     }
     return decision;
 }

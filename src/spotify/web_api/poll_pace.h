@@ -77,6 +77,11 @@ private:
     std::chrono::milliseconds shortest_;
     std::chrono::milliseconds step_;
     std::optional<PollObservation> last_;
+    // The last wait was set for the track's expected end. The end counts once: a device that
+    // went offline keeps saying it plays, its progress frozen near or past the end, and each
+    // such answer would otherwise ask again at the shortest wait.
+    bool askedAtEnd_ = false;
+    bool endPassed_ = false; // an answer at or past the end showed the same track
 };
 
 } // namespace tb
