@@ -36,6 +36,7 @@ void TfrmMain::LoadOutputSettings() {
     if (!format.empty() && !validNowPlayingFormat(format)) {
         DebugLine(u"The stored Now Playing format is not one the messenger takes: using " +
                   std::u16string(kDefaultNowPlayingFormat));
+        refusedStoredFormat_ = format;
         format.clear();
     }
     nowPlayingFormat_ = format.empty() ? std::u16string(kDefaultNowPlayingFormat) : format;
@@ -55,6 +56,7 @@ void TfrmMain::StoreOutputSetting(const char16_t* name, const std::u16string& va
 }
 
 void TfrmMain::edtNowPlayingFormatExit() {
+    refusedStoredFormat_.clear();
     const std::u16string typed = model_.get("edtNowPlayingFormat").text;
     const std::u16string before = nowPlayingFormat_;
     // An emptied field goes back to the usual format.
@@ -127,6 +129,13 @@ void TfrmMain::ShowFormatPreview() {
         line.shown ? applyNowPlayingFormat(nowPlayingFormat_, line.artists, line.title, line.album)
                    : applyNowPlayingFormat(nowPlayingFormat_, u"Nina Simone", u"Feeling Good",
                                            u"I Put a Spell on You");
+    // A format edited by hand and refused at start would otherwise be lost without a word.
+    if (!refusedStoredFormat_.empty()) {
+        model_.setCaption("lblFormatPreview",
+                          withArgument(outputTexts_.StoredFormatRefused,
+                                       u"\u201C" + refusedStoredFormat_.substr(0, 80) + u"\u201D"));
+        return;
+    }
     model_.setCaption("lblFormatPreview", withArgument(outputTexts_.Preview, shown));
 }
 

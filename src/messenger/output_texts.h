@@ -12,6 +12,8 @@ struct OutputTexts {
     std::u16string FormatRefused =
         u"The format was not stored: it may have at most 64 characters, and braces only in "
         u"{0}, {1} and {2}";
+    std::u16string StoredFormatRefused =
+        u"The stored format %1 is not one the messenger takes: the usual one is used.";
     std::u16string TextFileLabel = u"Text file:";
     std::u16string CoverFileLabel = u"Cover file:";
     std::u16string ChooseTextFile = u"Text file for streaming software";
@@ -29,6 +31,7 @@ template <typename Texts, typename Visit> void forEachOutputText(Texts& texts, V
     visit(u"FormatLabel", texts.FormatLabel);
     visit(u"Preview", texts.Preview);
     visit(u"FormatRefused", texts.FormatRefused);
+    visit(u"StoredFormatRefused", texts.StoredFormatRefused);
     visit(u"TextFileLabel", texts.TextFileLabel);
     visit(u"CoverFileLabel", texts.CoverFileLabel);
     visit(u"ChooseTextFile", texts.ChooseTextFile);

@@ -172,6 +172,8 @@ private:
     // After an answer that asks the poll to hold back: no request starts before `wait` is over.
     // Returns how long the hold-back lasts.
     std::chrono::milliseconds HoldPollBack(std::chrono::milliseconds wait);
+    // A request starts now: the next may not start before the shortest wait is over.
+    void CloseRequestGate();
     // Stops the redirect listener if it still runs; true when it did.
     bool DeactivateRedirectListener();
 
@@ -332,11 +334,17 @@ private:
     std::unique_ptr<Timer> pollHoldBack_;
     PollBackoff pollBackoff_;
     bool pollAfterHoldBack_ = false; // a tick came while the poll held back
+    // Runs for the shortest wait from the start of each request; no other starts meanwhile.
+    std::unique_ptr<Timer> requestGate_;
+    bool pollAfterGate_ = false; // a poll was asked for while the gate was closed
 
     std::unique_ptr<RedirectListener> IdHTTPServer1;
     std::shared_ptr<RedirectContext> redirectContext_;
     std::shared_ptr<const AuthorizationSettings> authSettings() const;
     bool refreshInFlight_ = false;
+    // Runs for a moment after Sign in started an attempt: a second click then opens nothing.
+    std::unique_ptr<Timer> signInJustStarted_;
+    static constexpr std::uint32_t kSignInClickGapMs = 2000;
     std::optional<Refusal> refusal_; // why Spotify refused the requests, while it stands
     std::optional<std::chrono::system_clock::time_point> signedInAt_;
     bool signInEndSaid_ = false; // the balloon about the sign-in's end was shown
@@ -380,6 +388,9 @@ private:
     TextFileOutput nowPlayingFile_;
     CoverOutput coverFile_;
     std::u16string nowPlayingFormat_{kDefaultNowPlayingFormat};
+    // The stored format (edited by hand) was refused at start; the Settings page says so
+    // until the field is next left.
+    std::u16string refusedStoredFormat_;
     NowPlayingLine lastLine_;
     bool lineSetByProgram_ = false;                // the messenger shows a line this program sent
     std::optional<NowPlayingPayload> lastPayload_; // what the messenger windows were sent last

@@ -208,6 +208,8 @@ void TfrmMain::BrowserNotStarted(const std::u16string& state, const std::u16stri
     if (session_ != Session::Waiting || !settings || settings->state != state)
         return;
     DebugLine(u"The web browser could not be started: " + why);
+    if (signInJustStarted_)
+        signInJustStarted_->setEnabled(false);
     browserProblem_ = why;
     authStatus_ = AuthStatus::BrowserNotStarted;
     ClearAuthPageNote();
@@ -308,6 +310,8 @@ void TfrmMain::AfterRefusedExchange(std::u16string& page) {
 }
 
 void TfrmMain::AfterSignInError(const std::u16string& error, std::u16string& page) {
+    if (signInJustStarted_)
+        signInJustStarted_->setEnabled(false); // the attempt is over: Sign in starts another
     // Spotify's own word, which is one of a few fixed names; escaped like any outside text.
     DebugLine(u"The sign-in came back without a code: error=" + error.substr(0, 64));
     const bool cancelled = error == u"access_denied";

@@ -45,6 +45,14 @@ void TfrmMain::SchedulePoll(PaceDecision decision, bool logged) {
 void TfrmMain::PollNow() {
     if (!updateTimer_->enabled() || NowPlayingPending || pace_.shortest().count() == 0)
         return;
+    // Whatever asks (a player here that flaps, the window shown, a setting stored, a wake from
+    // sleep, the end of a hold-back), two requests never start closer together than the
+    // shortest wait; what asks meanwhile is asked once, when it is over. The timer's own ticks
+    // come no sooner than that after an answer anyway.
+    if (requestGate_ && requestGate_->enabled()) {
+        pollAfterGate_ = true;
+        return;
+    }
     UpdateTimerTimer();
 }
 

@@ -4,6 +4,8 @@
 #include "spotify/web_api/album_of_item.h"
 #include "spotify/web_api/json_reading.h"
 
+#include <utility>
+
 namespace tb {
 
 namespace {
@@ -70,6 +72,21 @@ std::optional<std::chrono::milliseconds> remainingOf(const JsonValue& root, cons
     return std::chrono::milliseconds(*duration - *progress);
 }
 
+// A transport's message may quote the address, which carries the access token where the
+// token goes in the query: the token never reaches the log.
+std::u16string withoutToken(std::u16string message) {
+    constexpr std::u16string_view kToken = u"access_token=";
+    for (auto at = message.find(kToken); at != std::u16string::npos;
+         at = message.find(kToken, at + 1)) {
+        const auto from = at + kToken.size();
+        auto to = message.find_first_of(u"& \t\r\n\"'", from);
+        if (to == std::u16string::npos)
+            to = message.size();
+        message.replace(from, to - from, u"\u2026");
+    }
+    return message;
+}
+
 std::u16string joined(const std::u16string& title, const std::vector<std::u16string>& artists) {
     std::u16string key = title;
     for (const auto& a : artists)
@@ -104,6 +121,7 @@ void TfrmMain::UpdateTimerTimer() {
         pollAfterHoldBack_ = true;
         return;
     }
+    CloseRequestGate();
     NowPlayingPending = true;
     pollGeneration_ = tokenGeneration_;
     ExecuteAsync(
@@ -129,7 +147,14 @@ void TfrmMain::UpdateTimerTimer() {
             // The line waited for this answer: what it showed is over, and no other word came.
             if (sources_.awaitingWebApi())
                 ShowChosen(sources_.webApiGone());
-            SchedulePoll(pace_.afterNoAnswer(NobodySees()), false);
+            const PaceDecision next = pace_.afterNoAnswer(NobodySees());
+            // A network that is down or a certificate that fails would otherwise leave no
+            // trace at all.
+            if (failure.status() == 0)
+                DebugLine(u"The request failed: " + withoutToken(fromUtf8(failure.what())) +
+                          u"; next poll in " + fromAscii(std::to_string(next.wait.count())) +
+                          u" ms");
+            SchedulePoll(next, false);
         });
 }
 
@@ -268,16 +293,33 @@ void TfrmMain::ShowNoSong(bool clearLine) {
     sources_.cleared();
 }
 
+void TfrmMain::CloseRequestGate() {
+    const auto shortest = pace_.shortest();
+    if (shortest.count() == 0)
+        return;
+    if (!requestGate_)
+        requestGate_ = platform_.ui->createTimer([this] {
+            requestGate_->setEnabled(false);
+            if (std::exchange(pollAfterGate_, false))
+                PollNow();
+        });
+    // A timer may fire up to a twentieth early (Qt's coarse timers): the gate is that much
+    // longer, so it never opens before the shortest wait is over.
+    const auto interval = shortest + (shortest + std::chrono::milliseconds(19)) / 20;
+    requestGate_->setEnabled(false);
+    requestGate_->setInterval(static_cast<std::uint32_t>(interval.count()));
+    requestGate_->setEnabled(true);
+    pollAfterGate_ = false;
+}
+
 std::chrono::milliseconds TfrmMain::HoldPollBack(std::chrono::milliseconds wait) {
     if (!pollHoldBack_)
         pollHoldBack_ = platform_.ui->createTimer([this] {
             pollHoldBack_->setEnabled(false);
             ShowActivity();
             // A tick that came during the wait asks now, not a whole interval later.
-            if (pollAfterHoldBack_ && updateTimer_->enabled()) {
-                pollAfterHoldBack_ = false;
-                UpdateTimerTimer();
-            }
+            if (std::exchange(pollAfterHoldBack_, false))
+                PollNow();
         });
     // A timer may fire up to a twentieth early to share wake-ups (Qt's coarse timers do); the
     // hold-back is that much longer, so no request starts before the server's time is over.

@@ -232,10 +232,22 @@ void TfrmMain::btnSignInClick() {
         model_.selectText("edtClientId");
         return;
     }
+    // A second click while the browser is still coming up would open another window for a
+    // sign-in that the first one's state no longer answers.
+    if (signInJustStarted_ && signInJustStarted_->enabled() && session_ == Session::Waiting) {
+        DebugLine(u"Sign in was clicked again while the browser was starting: not opened twice");
+        return;
+    }
     UseClientId(id, u"Authenticate");
     authStatus_ = AuthStatus::None;
     refreshRefused_ = false;
     BeginSignIn();
+    if (!signInJustStarted_) {
+        signInJustStarted_ = platform_.ui->createTimer([this] { signInJustStarted_->setEnabled(false); });
+        signInJustStarted_->setInterval(kSignInClickGapMs);
+    }
+    signInJustStarted_->setEnabled(false);
+    signInJustStarted_->setEnabled(true);
 }
 
 void TfrmMain::edtSettingsClientIdExit() {

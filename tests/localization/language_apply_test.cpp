@@ -141,8 +141,8 @@ TEST(SetLanguage, ReadsTheKeysOfTheTablesInOrderAndNoDebugKeyOutsideDebugMode) {
         EXPECT_EQ(f.profile.keysRead(u"Misc"), kMiscKeys);
         EXPECT_EQ(f.profile.keysRead(u"TrayMenu"), (Keys{u"ShowOpt", u"QuitOpt"}));
         EXPECT_EQ(f.profile.keysRead(u"SignIn"), kSignInKeys);
-        EXPECT_EQ(f.profile.keysRead(u"NowPlayingOutput").size(), 10u);
-        EXPECT_EQ(f.profile.reads.size(), formKeys.size() + 8 + kSignInKeys.size() + 10)
+        EXPECT_EQ(f.profile.keysRead(u"NowPlayingOutput").size(), 11u);
+        EXPECT_EQ(f.profile.reads.size(), formKeys.size() + 8 + kSignInKeys.size() + 11)
             << "nothing else is read";
         for (const auto& r : f.profile.reads)
             EXPECT_EQ(r.file, u16(dir / "lang" / "xx.ini"));

@@ -155,6 +155,17 @@ TEST_F(LineOutputs, ARefusedFormatIsReportedAndNothingIsStored) {
     EXPECT_EQ(m().get("edtNowPlayingFormat").text, u"{0} - {1}");
 }
 
+TEST_F(LineOutputs, AStoredFormatRefusedAtStartIsSaidOnTheSettingsPage) {
+    start({{u"NowPlayingFormat", u"{artist} - {1}"}});
+    EXPECT_EQ(m().get("edtNowPlayingFormat").text, u"{0} - {1}");
+    EXPECT_EQ(m().get("lblFormatPreview").caption,
+              u"The stored format \u201C{artist} - {1}\u201D is not one the messenger takes: the "
+              u"usual one is used.");
+    // Leaving the field is the user's answer: the preview comes back.
+    h->form->raise("edtNowPlayingFormat", UiEvent::Exit);
+    EXPECT_EQ(m().get("lblFormatPreview").caption.rfind(u"Preview: ", 0), 0u);
+}
+
 TEST_F(LineOutputs, TheEndClearsTheLineTheProgramSetOnceAndEmptiesTheFile) {
     start({{u"NowPlayingFile", fromUtf8(textFile.string())}});
     report(track(true, u"Sinnerman"));

@@ -256,6 +256,64 @@ TEST_F(BothSources, ProgressThatIsNoNumberOrBeyondTheLengthGivesNoTrackEnd) {
     }
 }
 
+// A player here that comes and goes, or plays and pauses, a hundred times a second: each stop
+// asks for a poll, but no two requests start closer together than the shortest wait.
+TEST_F(BothSources, AFlappingPlayerHereCostsAtMostOneRequestPerShortestWait) {
+    const std::pair<const char*, LocalPlayerState> flaps[] = {
+        {"appears and quits", LocalPlayerState{}},
+        {"plays and pauses", here(false, u"Flap")},
+    };
+    for (const auto& [what, off] : flaps) {
+        SCOPED_TRACE(what);
+        h.reset();
+        timeline = {};
+        timeline.tracks = {{"Far", 3'600'000}};
+        signIn();
+        std::vector<std::uint64_t> starts;
+        auto answer = apiAnswer;
+        apiAnswer = [&, answer](const HttpRequest& r) {
+            if (r.url.rfind(kNowPlaying, 0) == 0) {
+                std::lock_guard lock(mutex);
+                starts.push_back(h->frontEnd.loop.now());
+            }
+            return answer(r);
+        };
+        for (int i = 0; i < 1000; ++i) { // ten seconds
+            h->frontEnd.localPlayer->report(i % 2 ? off : here(true, u"Flap"));
+            h->frontEnd.loop.advance(10);
+            settle();
+        }
+        std::lock_guard lock(mutex);
+        ASSERT_GE(starts.size(), 2u);
+        for (std::size_t i = 1; i < starts.size(); ++i)
+            EXPECT_GE(starts[i] - starts[i - 1], 500u) << "requests " << i - 1 << " and " << i;
+        EXPECT_LE(starts.size(), 21u);
+        apiAnswer = answer;
+    }
+}
+
+// A request that fails on its way says why, and when the next one goes.
+TEST_F(BothSources, AFailedRequestSaysWhyAndWhenTheNextGoes) {
+    timeline.tracks = {{"Far", 3'600'000}};
+    signIn();
+    advance(1'000);
+    auto answer = apiAnswer;
+    apiAnswer = [answer](const HttpRequest& r) -> HttpResponse {
+        if (r.url.rfind(kNowPlaying, 0) == 0)
+            throw TransportError("Failed to connect to api.test port 443: Connection refused");
+        return answer(r);
+    };
+    advance(12'000);
+    bool said = false;
+    for (const auto& l : log())
+        said = said || (l.rfind(u"The request failed: Failed to connect to api.test port 443: "
+                                u"Connection refused; next poll in ",
+                                0) == 0 &&
+                        l.size() > 3 && l.substr(l.size() - 3) == u" ms");
+    EXPECT_TRUE(said);
+    apiAnswer = answer;
+}
+
 TEST_F(BothSources, PausedOrNothingWaitsUpToThirtySecondsAndNobodySeeingUpToSixty) {
     timeline.tracks = {{"Held", 200'000}};
     timeline.paused = 0;

@@ -23,6 +23,16 @@ TEST(JsonReading, FollowsTheLookupRules) {
     EXPECT_EQ(root["arr"].at(0)["k"].text(), u"1");
     EXPECT_EQ(root["arr"].size(), 1u);
     EXPECT_TRUE(root["A"].absent()) << "names are case-sensitive";
+    // Only a number is one: a string of digits, however it looks, is a string.
+    EXPECT_TRUE(root["num"].isNumber());
+    EXPECT_TRUE(root["arr"].at(0)["k"].isNumber());
+    JsonDocument digits(R"({"p": "1000", "q": 1000, "e": "", "big": 12345678901234567890})");
+    EXPECT_FALSE(digits.root()["p"].isNumber());
+    EXPECT_TRUE(digits.root()["q"].isNumber());
+    EXPECT_FALSE(digits.root()["e"].isNumber());
+    EXPECT_EQ(digits.root()["big"].text(), u"12345678901234567890");
+    EXPECT_FALSE(root["missing"].isNumber());
+    EXPECT_FALSE(root["t"].isNumber());
 }
 
 TEST(JsonReading, StepsIntoAbsentOrWrongKindsFail) {

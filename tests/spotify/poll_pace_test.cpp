@@ -114,23 +114,21 @@ TEST(PollPace, ATracksEndCountsOnceThenTheWaitsGrow) {
         SCOPED_TRACE(what);
         PollPace pace(500ms);
         pace.afterAnswer(playing(u"A", 200'000ms), false);
-        auto d = pace.afterAnswer(playing(u"A", remaining), false);
-        EXPECT_EQ(text(d.reason), u"track end");
         ms elapsed{0};
-        int requests = 0;
+        int lastMinute = 0;
         int trackEnds = 0;
         while (elapsed < 120s) {
-            d = pace.afterAnswer(playing(u"A", remaining), false);
+            const auto d = pace.afterAnswer(playing(u"A", remaining), false);
             elapsed += d.wait;
             trackEnds += d.reason == PaceReason::TrackEnd;
             if (elapsed > 60s)
-                ++requests;
+                ++lastMinute;
         }
-        EXPECT_EQ(trackEnds, 0) << "the end was asked for already";
-        EXPECT_LE(requests, 12) << "in the second minute";
+        EXPECT_EQ(trackEnds, 1) << "the end is asked for once";
+        EXPECT_LE(lastMinute, 12) << "requests in the second minute";
         // The next track counts as a change, and its own end is asked for again.
         EXPECT_EQ(text(pace.afterAnswer(playing(u"B", 200'000ms), false).reason), u"change");
-        EXPECT_EQ(text(pace.afterAnswer(playing(u"B", 1'000ms), false).reason), u"track end");
+        EXPECT_EQ(text(pace.afterAnswer(playing(u"B", 100ms), false).reason), u"track end");
     }
 }
 

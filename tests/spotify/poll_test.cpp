@@ -166,12 +166,15 @@ TEST_F(Poll, ServerErrorsAndTransportFailuresChangeNothing) {
         http.answer(status, "busy");
         pollOnce();
     }
+    EXPECT_EQ(pollLog().size(), logSize) << "a server error shows and logs nothing";
     http.answer(FakeHttpClient::Handler{}); // no route to host
     pollOnce();
     EXPECT_EQ(caption("lblSong"), u"Northern Lanterns");
     EXPECT_EQ(caption("GroupBox1"), u"Now Playing(\u25B6)");
     EXPECT_EQ(sent.size(), 1u);
-    EXPECT_EQ(pollLog().size(), logSize);
+    // A failure on the way says why, and when the next request goes.
+    ASSERT_EQ(pollLog().size(), logSize + 1);
+    EXPECT_EQ(pollLog().back().rfind(u"The request failed: no route to host; next poll in ", 0), 0u);
 }
 
 TEST_F(Poll, UnusableBodiesOnlyLogTheException) {

@@ -195,6 +195,23 @@ TEST_F(SignIn, ACancelledRefusedOrUnstartedSignInCanBeTriedAgain) {
     }
 }
 
+TEST_F(SignIn, ASecondClickWhileTheBrowserStartsOpensNoSecondWindow) {
+    start();
+    settle();
+    const auto opened = h->frontEnd.urlOpener.opened.size();
+    h->form->raise("btnSignIn", UiEvent::Click);
+    settle();
+    h->frontEnd.loop.advance(1'500);
+    h->form->raise("btnSignIn", UiEvent::Click);
+    settle();
+    EXPECT_EQ(h->frontEnd.urlOpener.opened.size(), opened + 1);
+    // Later, a click is a new attempt, as after a browser window the user closed.
+    h->frontEnd.loop.advance(600);
+    h->form->raise("btnSignIn", UiEvent::Click);
+    settle();
+    EXPECT_EQ(h->frontEnd.urlOpener.opened.size(), opened + 2);
+}
+
 TEST_F(SignIn, AGenuineRedirectExchangesTheCodeAndStartsPolling) {
     start();
     const auto before = static_cast<long>(log().size());

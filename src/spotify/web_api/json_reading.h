@@ -26,6 +26,7 @@ public:
     bool absent() const { return node_ == nullptr; }
     bool isObject() const;
     bool isNull() const;
+    // A number in the text (a string of digits is none); its text is the number as written.
     bool isNumber() const;
 
     // Member lookup: throws when this is absent or not an object; a missing member is absent.
@@ -40,9 +41,11 @@ public:
 
 private:
     friend class JsonDocument;
-    explicit JsonValue(const void* node, std::string path) : node_(node), path_(std::move(path)) {}
+    JsonValue(const void* node, std::string path, const std::string* numbers)
+        : node_(node), path_(std::move(path)), numbers_(numbers) {}
     const void* node_ = nullptr;
-    std::string path_; // where this value sits, for error messages
+    std::string path_;                   // where this value sits, for error messages
+    const std::string* numbers_ = nullptr; // the document's numbers, as written
 };
 
 class JsonDocument {
