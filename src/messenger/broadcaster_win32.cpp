@@ -27,7 +27,7 @@ std::vector<HWND> receivers() {
 
 // Any process may make a window of the messenger's class; one that never answers must not hold
 // the window, the tray and the poll. A receiver that answers within this time is served as
-// ever; a hung one (not answering for some seconds) is skipped at once by the system.
+// ever; a hung one (not answering for some seconds) is passed over at once by the system.
 constexpr UINT kSendTimeoutMs = 500;
 
 // Sends the block to one window; false when it did not answer in time (a window that closed
@@ -45,7 +45,7 @@ std::u16string unansweredLine(HWND window) {
     GetWindowThreadProcessId(window, &process);
     char text[128];
     std::snprintf(text, sizeof text,
-                  "Messenger window 0x%llx of process %lu did not answer within %u ms: skipped",
+                  "Messenger window 0x%llx of process %lu did not answer within %u ms",
                   static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)),
                   static_cast<unsigned long>(process), kSendTimeoutMs);
     return std::u16string(text, text + std::char_traits<char>::length(text));
@@ -54,18 +54,39 @@ std::u16string unansweredLine(HWND window) {
 class MessengerWindowBroadcaster : public Broadcaster {
 public:
     std::vector<std::u16string> broadcast(const NowPlayingPayload& payload) override {
+        known_ = receivers();
+        return send(payload, known_);
+    }
+
+    // A window is known by its handle: a messenger that closed and started again has new ones.
+    std::vector<std::u16string> sendToNewReceivers(const NowPlayingPayload& payload) override {
+        std::vector<HWND> now = receivers();
+        std::vector<HWND> added;
+        for (HWND window : now)
+            if (std::find(known_.begin(), known_.end(), window) == known_.end())
+                added.push_back(window);
+        known_ = std::move(now);
+        return send(payload, added);
+    }
+
+    bool anyReceiver() const override { return !receivers().empty(); }
+
+private:
+    static std::vector<std::u16string> send(const NowPlayingPayload& payload,
+                                            const std::vector<HWND>& windows) {
         NowPlayingPayload buffer = payload;
         COPYDATASTRUCT record{};
         record.cbData = static_cast<DWORD>(buffer.size());
         record.dwData = kNowPlayingCopyDataId;
         record.lpData = buffer.data();
         std::vector<std::u16string> unanswered;
-        for (HWND window : receivers())
+        for (HWND window : windows)
             if (!sendWithinTimeout(window, record))
                 unanswered.push_back(unansweredLine(window));
         return unanswered;
     }
-    bool anyReceiver() const override { return !receivers().empty(); }
+
+    std::vector<HWND> known_; // the windows there at the last broadcast or look
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 # Sourced by the end-to-end tests under Wine: Tunebeacon.exe in the tests' Wine prefix and on
 # the display of tools/ci/40-windows (WINEPREFIX, DISPLAY; skipped with 77 without a display),
-# with messenger_receiver.exe's two windows taking the Now Playing messages into $work/record.txt.
+# with messenger_receiver.exe's two windows taking the Now Playing messages into $work/record.txt,
+# and others started later to see what a messenger that starts after the line was set gets.
 # Every process a test starts is ended when it exits, however it exits, and the settings it
 # imported are removed from the prefix.
 # The sourcing script sets: wine, program, receiver, python3. It may start a helper of its own
@@ -23,10 +24,10 @@ unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY BROWSER
 for variable in $(compgen -e | grep '^TUNEBEACON_' || true); do unset "$variable"; done
 
 record=$work/record.txt
-substitute_pid= receiver_pid= player_pid= program_pid=
+substitute_pid= receiver_pid= player_pid= program_pid= late_receiver_pids=
 cleanup() {
   exec 8>&- 2>/dev/null || true
-  for pid in $program_pid $player_pid $receiver_pid $substitute_pid; do
+  for pid in $program_pid $player_pid $receiver_pid $late_receiver_pids $substitute_pid; do
     kill "$pid" 2>/dev/null || true
   done
   wait 2>/dev/null || true
@@ -73,6 +74,57 @@ REG
 start_receiver() {
   "$wine" "$receiver" "$record" </dev/null >"$work/receiver.log" 2>&1 &
   receiver_pid=$!
+}
+
+# start_late_receiver NAME [--message-only]: another messenger_receiver.exe, recording into
+# $work/NAME.txt; returns once its windows are there.
+start_late_receiver() {
+  "$wine" "$receiver" "$work/$1.txt" "${@:2}" </dev/null >"$work/$1.log" 2>&1 &
+  late_receiver_pids="$late_receiver_pids $!"
+  wait_for "the windows of $1" grep -q '^ready' "$work/$1.log"
+}
+
+# messages FILE WINDOWS: one line per Now Playing message in a record file, in order: "clear",
+# or "play <artists>\t<title>". Each of its WINDOWS windows must have taken the same messages in
+# the same order; a message that has not reached them all yet is left out.
+messages() {
+  [ -s "$1" ] || return 0
+  PYTHONIOENCODING=utf-8 "$python3" - "$1" "$2" <<'PY'
+import re, sys
+windows = [str(n) for n in range(1, int(sys.argv[2]) + 1)]
+taken = {window: [] for window in windows}
+for line in open(sys.argv[1], encoding="ascii").read().splitlines():
+    assert re.fullmatch(r"[1-9] 1351 256 [0-9a-f]{512}", line) and line[0] in taken, line
+    taken[line[0]].append(line.split()[3])
+count = min(len(seen) for seen in taken.values())
+for window in windows:
+    assert taken[window][:count] == taken["1"][:count], (window, taken)
+for block in taken["1"][:count]:
+    text = bytes.fromhex(block).decode("utf-16-le").split("\x00")[0]
+    fields = text.split("\\0")
+    # Title in argument 0, artists in argument 1, and the template to match.
+    assert fields[:2] == ["", "Music"] and fields[3] == "{1} - {0}", text
+    if fields[2] == "0":
+        print("clear")
+    else:
+        assert fields[2] == "1", text
+        print("play " + fields[5] + "\t" + fields[4])
+PY
+}
+last_message_in() { messages "$1" "$2" | tail -n 1; }
+
+# within_ms WHAT LIMIT COMMAND...: polls COMMAND until it succeeds, and fails when that takes
+# more than LIMIT milliseconds; says how long it took.
+within_ms() {
+  local what=$1 limit=$2 start elapsed
+  shift 2
+  start=$(date +%s%N)
+  until "$@"; do
+    elapsed=$((($(date +%s%N) - start) / 1000000))
+    [ "$elapsed" -le "$limit" ] || fail "$what: not within $limit ms"
+    sleep 0.1
+  done
+  echo "$test_name: $what after $((($(date +%s%N) - start) / 1000000)) ms"
 }
 
 # The program in debug mode, its lines in $work/program.log; variables set before the call

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Tunebeacon.exe under Wine signs in through the system browser and polls, against the
 # substitute Spotify services on loopback, with messenger_receiver.exe's two windows taking the
-# Now Playing messages. Wine's winebrowser is pointed at a curl script that follows the sign-in
-# page's address at once, as a browser of a user who signed in before would.
+# Now Playing messages, and another started once the line is set. Wine's winebrowser is pointed
+# at a curl script that follows the sign-in page's address at once, as a browser of a user who
+# signed in before would.
 # Needs the Wine prefix and display of tools/ci/40-windows (WINEPREFIX, DISPLAY); skipped (77)
 # without a display.
 # Usage: wine_sign_in.sh WINE PROGRAM RECEIVER TRUST PYTHON3 CERT_DIR
@@ -63,6 +64,13 @@ sys.exit(0 if any("Substitute Song" in t and "First Artist" in t for t in texts)
 PY
 }
 wait_for "the substitute's track in both windows" check_record
+# A messenger started after the line was set, with a message-only window beside its top-level
+# ones, gets the current line within two seconds (a second more for Wine).
+late_has_current_line() {
+  [ "$(last_message_in "$work/late.txt" 3)" = "$(last_message_in "$record" 2)" ]
+}
+start_late_receiver late --message-only
+within_ms "the current line in a messenger started after it was set" 3000 late_has_current_line
 stop_program
 check_record || fail "the windows' records differ"
 echo "$test_name: passed"

@@ -42,6 +42,16 @@ std::string hex(const NowPlayingPayload& payload) {
     return text;
 }
 
+std::size_t windowsOf(DWORD process) {
+    std::size_t count = 0;
+    for (HWND window : messengerWindows()) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        count += owner == process;
+    }
+    return count;
+}
+
 class Receiver {
 public:
     explicit Receiver(std::filesystem::path record, bool messageOnly = false)
@@ -57,7 +67,7 @@ public:
             throw std::runtime_error("the receiver does not start: " +
                                      std::to_string(GetLastError()));
         const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (messengerWindows().size() < windows) {
+        while (windowsOf(process_.dwProcessId) < windows) {
             if (std::chrono::steady_clock::now() > deadline)
                 throw std::runtime_error("the receiver's windows did not appear");
             std::this_thread::sleep_for(20ms);
@@ -65,12 +75,24 @@ public:
     }
 
     ~Receiver() {
-        for (HWND window : messengerWindows())
-            PostMessageW(window, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0)
-            TerminateProcess(process_.hProcess, 1);
+        close();
         CloseHandle(process_.hThread);
         CloseHandle(process_.hProcess);
+    }
+
+    // Closes its windows, the other receivers' left open, and waits for it to end.
+    void close() {
+        if (closed_)
+            return;
+        closed_ = true;
+        for (HWND window : messengerWindows()) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == process_.dwProcessId)
+                PostMessageW(window, WM_CLOSE, 0, 0);
+        }
+        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0)
+            TerminateProcess(process_.hProcess, 1);
     }
 
     std::vector<std::string> lines() const {
@@ -84,11 +106,12 @@ public:
 private:
     std::filesystem::path record_;
     PROCESS_INFORMATION process_{};
+    bool closed_ = false;
 };
 
-std::filesystem::path freshRecordFile() {
+std::filesystem::path freshRecordFile(const std::string& name = "receiver") {
     const auto path = std::filesystem::temp_directory_path() /
-                      ("tunebeacon-receiver-" + std::to_string(GetCurrentProcessId()) + ".txt");
+                      ("tunebeacon-" + name + "-" + std::to_string(GetCurrentProcessId()) + ".txt");
     std::filesystem::remove(path);
     return path;
 }
@@ -101,9 +124,8 @@ TEST(MessengerWindowBroadcaster, EveryWindowGetsEveryPayloadOnceByteForByte) {
     broadcaster->broadcast(none); // no messenger running: nothing to send to, and no failure
 
     std::vector<NowPlayingPayload> payloads = {
-        buildNowPlayingPayload(
-            nowPlayingText(u"Music", true, u"Canção – ☃ Ünïcode", u"Artista", u"")),
-        buildNowPlayingPayload(nowPlayingText(u"Music", false, u"", u"", u"")),
+        buildNowPlayingPayload(musicMessageText(true, u"Artista", u"Canção – ☃ Ünïcode", u"")),
+        buildNowPlayingPayload(musicMessageText(false, u"", u"", u"")),
         {},
     };
     payloads[2].fill(0xFF); // every byte counts, the last one too
@@ -130,7 +152,7 @@ TEST(MessengerWindowBroadcaster, MessageOnlyReceiversGetThePayloadAfterTheTopLev
     const auto record = freshRecordFile();
     auto broadcaster = makePlatformBroadcaster();
     const auto payload =
-        buildNowPlayingPayload(nowPlayingText(u"Music", true, u"Artist", u"Title", u""));
+        buildNowPlayingPayload(musicMessageText(true, u"Artist", u"Title", u"Album"));
     {
         Receiver receiver(record, true);
         broadcaster->broadcast(payload);
@@ -143,6 +165,22 @@ TEST(MessengerWindowBroadcaster, MessageOnlyReceiversGetThePayloadAfterTheTopLev
             EXPECT_EQ(seen[window - 1], std::to_string(window) + " 1351 256 " + hex(payload));
     }
     std::filesystem::remove(record);
+}
+
+// What each of the receiver's windows recorded, window by window: "<window> 1351 256 <hex>".
+std::vector<std::string> recordedByWindow(const Receiver& receiver) {
+    std::vector<std::string> seen = receiver.lines();
+    std::stable_sort(seen.begin(), seen.end(),
+                     [](const std::string& a, const std::string& b) { return a[0] < b[0]; });
+    return seen;
+}
+
+std::vector<std::string> expectedByWindow(int windows, const std::vector<NowPlayingPayload>& sent) {
+    std::vector<std::string> expected;
+    for (int window = 1; window <= windows; ++window)
+        for (const auto& payload : sent)
+            expected.push_back(std::to_string(window) + " 1351 256 " + hex(payload));
+    return expected;
 }
 
 // A window of the messenger's class whose WM_COPYDATA never returns, in a process of its own.
@@ -182,9 +220,8 @@ TEST(MessengerWindowBroadcaster, AHungReceiverIsSkippedAndNamedAndTheOthersServe
     const auto record = freshRecordFile();
     auto broadcaster = makePlatformBroadcaster();
     const NowPlayingPayload first =
-        buildNowPlayingPayload(nowPlayingText(u"Music", true, u"First", u"Artist", u""));
-    const NowPlayingPayload second =
-        buildNowPlayingPayload(nowPlayingText(u"Music", false, u"", u"", u""));
+        buildNowPlayingPayload(musicMessageText(true, u"Artist", u"First", u""));
+    const NowPlayingPayload second = buildNowPlayingPayload(musicMessageText(false, u"", u"", u""));
     {
         Receiver receiver(record);
         HungReceiver hung;
@@ -196,8 +233,8 @@ TEST(MessengerWindowBroadcaster, AHungReceiverIsSkippedAndNamedAndTheOthersServe
             const std::vector<std::u16string> unanswered = broadcaster->broadcast(payload);
             ASSERT_EQ(unanswered.size(), 1u);
             EXPECT_EQ(unanswered[0].rfind(u"Messenger window 0x", 0), 0u);
-            EXPECT_NE(unanswered[0].find(process + u" did not answer within 500 ms: skipped"),
-                      std::u16string::npos);
+            EXPECT_EQ(unanswered[0].substr(unanswered[0].find(u" of process ")),
+                      u" " + process + u" did not answer within 500 ms");
         }
         std::vector<std::string> seen = receiver.lines();
         std::stable_sort(seen.begin(), seen.end(),
@@ -207,6 +244,57 @@ TEST(MessengerWindowBroadcaster, AHungReceiverIsSkippedAndNamedAndTheOthersServe
                             "2 1351 256 " + hex(first), "2 1351 256 " + hex(second)}));
     }
     std::filesystem::remove(record);
+}
+
+} // namespace
+} // namespace tb
+
+namespace tb {
+namespace {
+
+// A messenger started after the line was set gets it at the next look, top-level and
+// message-only windows alike; the windows that already have it are not sent it again, and a
+// messenger started anew after closing is a new one.
+TEST(MessengerWindowBroadcaster, OnlyWindowsNewSinceTheLastLookGetTheLine) {
+    const auto firstRecord = freshRecordFile("first");
+    const auto secondRecord = freshRecordFile("second");
+    const auto thirdRecord = freshRecordFile("third");
+    auto broadcaster = makePlatformBroadcaster();
+    const auto line = buildNowPlayingPayload(musicMessageText(true, u"Artist", u"Title", u"Album"));
+    const auto later = buildNowPlayingPayload(musicMessageText(true, u"Artist", u"Later", u""));
+    {
+        Receiver first(firstRecord);
+        broadcaster->broadcast(line);
+        EXPECT_TRUE(broadcaster->sendToNewReceivers(line).empty());
+
+        Receiver second(secondRecord, true);
+        EXPECT_TRUE(broadcaster->sendToNewReceivers(line).empty()); // each window answered
+        broadcaster->sendToNewReceivers(line);                      // nothing new since
+        EXPECT_EQ(recordedByWindow(second), expectedByWindow(3, {line}));
+
+        second.close();
+        Receiver third(thirdRecord);
+        broadcaster->sendToNewReceivers(later);
+        EXPECT_EQ(recordedByWindow(third), expectedByWindow(2, {later}));
+        EXPECT_EQ(recordedByWindow(first), expectedByWindow(2, {line}));
+        EXPECT_EQ(recordedByWindow(second), expectedByWindow(3, {line}));
+
+        // The windows a broadcast reached are known: the look after it finds nothing new.
+        broadcaster->broadcast(line);
+        broadcaster->sendToNewReceivers(line);
+        EXPECT_EQ(recordedByWindow(first), expectedByWindow(2, {line, line}));
+        EXPECT_EQ(recordedByWindow(third), expectedByWindow(2, {later, line}));
+
+        // One that does not answer is named once, and not waited for again at every look.
+        HungReceiver hung;
+        const std::vector<std::u16string> unanswered = broadcaster->sendToNewReceivers(line);
+        ASSERT_EQ(unanswered.size(), 1u);
+        EXPECT_NE(unanswered[0].find(u" did not answer within 500 ms"), std::u16string::npos);
+        EXPECT_TRUE(broadcaster->sendToNewReceivers(line).empty());
+        EXPECT_EQ(recordedByWindow(first), expectedByWindow(2, {line, line}));
+    }
+    for (const auto& record : {firstRecord, secondRecord, thirdRecord})
+        std::filesystem::remove(record);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The player on this computer under Wine, against tests/win32/player_stand_in.cpp built as
 // Spotify.exe: a program with a window whose title this test changes. Wine has no media
-// session manager, so the window title is the path that runs here.
+// session manager, so the window title is the path that runs here; the choice between the
+// session and the title runs against two stand-in followers.
 #include "shell/win32/win32_ui_thread.h"
 #include "spotify/local_player/local_player.h"
 #include "spotify/local_player/media_session_player_win32.h"
+#include "spotify/local_player/session_or_title_player_win32.h"
 #include "spotify/local_player/window_title_player_win32.h"
 #include "support/under_wine.h"
 
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -114,15 +117,21 @@ private:
     bool closed_ = false;
 };
 
-LocalPlayerState idle() {
+// The window title follower's states.
+LocalPlayerState gone() {
     LocalPlayerState state;
+    state.titleOnly = true;
+    return state;
+}
+
+LocalPlayerState idle() {
+    LocalPlayerState state = gone();
     state.present = true;
     return state;
 }
 
 LocalPlayerState playing(std::u16string title, std::vector<std::u16string> artists) {
-    LocalPlayerState state;
-    state.present = true;
+    LocalPlayerState state = idle();
     state.playing = true;
     state.title = std::move(title);
     state.artists = std::move(artists);
@@ -131,6 +140,8 @@ LocalPlayerState playing(std::u16string title, std::vector<std::u16string> artis
 
 std::string describe(const LocalPlayerState& s) {
     std::string text = s.present ? (s.playing ? "playing" : "present") : "absent";
+    if (s.titleOnly)
+        text += " (title only)";
     const auto narrow = [](const std::u16string& t) { return std::string(t.begin(), t.end()); };
     text += " '" + narrow(s.title) + "'";
     for (const auto& artist : s.artists)
@@ -173,7 +184,7 @@ protected:
 
 TEST_F(Following, TheProgramsWindowTitleThroughTracksClosingAndComingBack) {
     follow(makeWindowTitlePlayer(*ui_, u"Spotify.exe"));
-    expectReported(LocalPlayerState{}); // not running yet
+    expectReported(gone()); // not running yet
 
     auto standIn = std::make_unique<StandIn>();
     expectReported(idle());
@@ -198,7 +209,7 @@ TEST_F(Following, TheProgramsWindowTitleThroughTracksClosingAndComingBack) {
         EXPECT_NE(seen_[i], seen_[i - 1]) << "reported twice: " << describe(seen_[i]);
 
     standIn->close();
-    expectReported(LocalPlayerState{});
+    expectReported(gone());
 
     standIn = std::make_unique<StandIn>();
     expectReported(idle());
@@ -218,7 +229,7 @@ TEST_F(Following, OnlyTheNamedProgramAnyCaseOfItsName) {
     // Both followers were told of the same change; the other program's has nothing to say.
     EXPECT_TRUE(pumpUntil([&other] { return !other.empty(); }));
     otherPlayer->stop();
-    EXPECT_EQ(other, std::vector<LocalPlayerState>{LocalPlayerState{}});
+    EXPECT_EQ(other, std::vector<LocalPlayerState>{gone()});
 }
 
 TEST_F(Following, NothingReachesTheListenerAfterStop) {
@@ -243,7 +254,8 @@ TEST_F(Following, WithoutAMediaSessionManagerTheWindowTitleIsFollowed) {
     const std::u16string path = makePlatformLocalPlayer(*ui_, u"Spotify.exe")->description();
     std::printf("local player path: %s\n", std::string(path.begin(), path.end()).c_str());
     RecordProperty("path", std::string(path.begin(), path.end()));
-    EXPECT_EQ(path, session ? u"media session of Spotify.exe" : u"window title of Spotify.exe");
+    EXPECT_EQ(path, session ? u"media session of Spotify.exe, else window title of Spotify.exe"
+                            : u"window title of Spotify.exe");
     if (!test::underWine())
         return;
     EXPECT_FALSE(session);
@@ -256,6 +268,97 @@ TEST_F(Following, WithoutAMediaSessionManagerTheWindowTitleIsFollowed) {
     follow(makePlatformLocalPlayer(*ui_, u"Spotify.exe"));
     standIn.setTitle(u"Ida Marsh - Salt Roads");
     expectReported(playing(u"Salt Roads", {u"Ida Marsh"}));
+}
+
+// A follower whose states the test hands to the listener itself, on this thread as the real
+// ones hand them over.
+class StandInFollower : public LocalPlayer {
+public:
+    explicit StandInFollower(std::u16string name) : name_(std::move(name)) {}
+    void start(Listener changed) override {
+        if (!listener_)
+            ++starts;
+        listener_ = std::move(changed);
+    }
+    void stop() override { listener_ = nullptr; }
+    std::u16string description() const override { return name_; }
+
+    bool running() const { return static_cast<bool>(listener_); }
+    void report(const LocalPlayerState& state) {
+        ASSERT_TRUE(running()) << "a stopped follower reports nothing";
+        listener_(state);
+    }
+    int starts = 0;
+
+private:
+    std::u16string name_;
+    Listener listener_;
+};
+
+LocalPlayerState session(std::u16string title, bool plays) {
+    LocalPlayerState state;
+    state.present = true;
+    state.playing = plays;
+    state.title = std::move(title);
+    state.artists = {u"Ida Marsh"};
+    state.album = u"Harbour Lights";
+    return state;
+}
+
+TEST(SessionOrTitle, TheSessionWhileItHasThePlayerElseTheWindowTitle) {
+    auto* sessionFollower = new StandInFollower(u"media session");
+    auto* titleFollower = new StandInFollower(u"window title");
+    auto player = makeSessionOrTitlePlayer(std::unique_ptr<LocalPlayer>(sessionFollower),
+                                           std::unique_ptr<LocalPlayer>(titleFollower));
+    EXPECT_EQ(player->description(), u"media session, else window title");
+    std::vector<LocalPlayerState> seen;
+    player->start([&seen](const LocalPlayerState& state) { seen.push_back(state); });
+    ASSERT_TRUE(sessionFollower->running() && titleFollower->running());
+
+    enum From { Session, Title };
+    const struct Step {
+        const char* what;
+        From from;
+        LocalPlayerState state;
+        std::optional<LocalPlayerState> reported; // none: nothing new reaches the listener
+    } steps[] = {
+        {"no session yet, the title not yet told", Session, {}, std::nullopt},
+        {"no session: the title's state", Title, idle(), idle()},
+        {"the title changes", Title, playing(u"Salt Roads", {u"Ida Marsh"}),
+         playing(u"Salt Roads", {u"Ida Marsh"})},
+        {"a session appears and takes over", Session, session(u"Salt Roads", true),
+         session(u"Salt Roads", true)},
+        {"the title is not heard while the session has the player", Title, idle(), std::nullopt},
+        {"the session's own change", Session, session(u"Salt Roads", false),
+         session(u"Salt Roads", false)},
+        {"the session goes, the window stays", Session, {}, idle()},
+        {"the window goes too", Title, gone(), gone()},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::size_t before = seen.size();
+        (step.from == Session ? sessionFollower : titleFollower)->report(step.state);
+        if (step.reported) {
+            ASSERT_EQ(seen.size(), before + 1);
+            EXPECT_EQ(seen.back(), *step.reported) << describe(seen.back());
+        } else {
+            EXPECT_EQ(seen.size(), before) << describe(seen.back());
+        }
+    }
+
+    player->stop();
+    EXPECT_FALSE(sessionFollower->running() || titleFollower->running());
+    // Started again, it waits for the title's first state anew, unless the session has the
+    // player, which is reported at once.
+    seen.clear();
+    player->start([&seen](const LocalPlayerState& state) { seen.push_back(state); });
+    EXPECT_EQ(sessionFollower->starts, 2);
+    EXPECT_EQ(titleFollower->starts, 2);
+    sessionFollower->report({});
+    EXPECT_TRUE(seen.empty()) << "the title's state from before the stop was kept";
+    sessionFollower->report(session(u"Northern Lanterns", true));
+    EXPECT_EQ(seen, std::vector<LocalPlayerState>{session(u"Northern Lanterns", true)});
+    player.reset();
 }
 
 } // namespace

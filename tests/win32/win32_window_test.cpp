@@ -725,7 +725,7 @@ private:
             SendMessageW(window_.hwnd(), WM_ENDSESSION, TRUE, 0);
         EXPECT_TRUE(received.size() == 1);
         if (!received.empty()) {
-            EXPECT_TRUE(textOf(received[0]).rfind(u"\\0Music\\00\\0{0} - {1}\\0", 0) == 0);
+            EXPECT_TRUE(textOf(received[0]).rfind(u"\\0Music\\00\\0{1} - {0}\\0", 0) == 0);
         }
         DestroyWindow(messenger_);
     }

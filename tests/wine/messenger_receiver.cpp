@@ -4,6 +4,7 @@
 // flushed before the message returns, so a sender that got its answer finds the line there.
 // With "--message-only" after the file, a third window, message-only (parent HWND_MESSAGE), as
 // programs that take the message for their users make it, records as window 3.
+// Prints "ready" once its windows are there, so a test can time what reaches them from then on.
 // Ends when all its windows are closed (WM_CLOSE).
 #include <windows.h>
 
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
         SetWindowLongPtrW(window, GWLP_USERDATA, index);
         ++openWindows;
     }
+    std::printf("ready\n");
+    std::fflush(stdout);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);

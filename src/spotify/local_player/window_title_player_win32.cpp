@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace tb {
 namespace {
@@ -107,7 +108,7 @@ private:
     // Without window events: the known window's title while it stays, else a search.
     void look() {
         if (window_ != nullptr && IsWindow(window_) && isCandidate(window_))
-            report_(stateFromPlayerWindowTitle(windowText(window_)));
+            report(stateFromPlayerWindowTitle(windowText(window_)));
         else
             refind();
     }
@@ -115,7 +116,7 @@ private:
     void handle(DWORD event, HWND window) {
         if (window == window_) {
             if (event == EVENT_OBJECT_NAMECHANGE)
-                report_(stateFromPlayerWindowTitle(windowText(window_)));
+                report(stateFromPlayerWindowTitle(windowText(window_)));
             else if (event != EVENT_OBJECT_SHOW)
                 refind(); // hidden or destroyed: another window of the program may remain
             return;
@@ -175,8 +176,15 @@ private:
                                     onEvent, processId_, 0, WINEVENT_OUTOFCONTEXT);
             }
         }
-        report_(window_ == nullptr ? LocalPlayerState{}
-                                   : stateFromPlayerWindowTitle(windowText(window_)));
+        report(window_ == nullptr ? LocalPlayerState{}
+                                  : stateFromPlayerWindowTitle(windowText(window_)));
+    }
+
+    // Every state, the player's absence too, carries titleOnly: nothing this follower reports
+    // ever tells an album, a pause or a cover.
+    void report(LocalPlayerState state) {
+        state.titleOnly = true;
+        report_(std::move(state));
     }
 
     void unhookProcess() {

@@ -1,5 +1,6 @@
 // Follows the player through the title of its program's main window: the way left where the
-// system has no media session (before Windows 10 1809, and under Wine).
+// system has no media session (before Windows 10 1809, and under Wine) or the player makes none.
+// Its states carry titleOnly.
 #pragma once
 
 #include "spotify/local_player/local_player.h"
