@@ -172,7 +172,10 @@ TEST_F(Faults, FailedPollsKeepTheLastAnswerAndTheNextAnswerIsShown) {
         answer(failure);
         pollOnce();
         EXPECT_EQ(sent().size(), messages) << failure;
-        EXPECT_EQ(h->log().size(), logLines) << failure;
+        // A failure on the way says why in one line; a server error says nothing.
+        EXPECT_LE(h->log().size(), logLines + 1) << failure;
+        for (auto i = logLines; i < h->log().size(); ++i)
+            EXPECT_EQ(h->log()[i].rfind(u"The request failed: ", 0), 0u) << failure;
         EXPECT_EQ(caption("lblSong"), kTitleA) << failure;
         EXPECT_EQ(messenger(), kTitleA) << failure;
     }
@@ -208,7 +211,9 @@ TEST_F(Faults, TlsNameAndConnectFailuresChangeNothing) {
         EXPECT_TRUE(sent().empty()) << row.what;
         EXPECT_EQ(caption("lblSong"), u"No Song") << row.what;
         EXPECT_EQ(caption("GroupBox1"), u"Now Playing") << row.what << ": no mark, nothing ran";
-        EXPECT_EQ(h->log().size(), logLines) << row.what;
+        ASSERT_EQ(h->log().size(), logLines + 2) << row.what << ": one line for each poll";
+        for (auto i = logLines; i < h->log().size(); ++i)
+            EXPECT_EQ(h->log()[i].rfind(u"The request failed: ", 0), 0u) << row.what;
         settle();
     }
     EXPECT_TRUE(server.requests(kNowPlaying).empty()) << "no request got past its connection";

@@ -93,7 +93,7 @@ TEST_F(PollOverTls, EachOutcomeOfTheFailureTable) {
     const auto lastPollLine = [&] {
         const auto& log = h->log();
         for (auto it = log.rbegin(); it != log.rend(); ++it)
-            if (it->rfind(u"Next poll in ", 0) != 0)
+            if (it->rfind(u"Next poll in ", 0) != 0 && it->rfind(u"The request failed: ", 0) != 0)
                 return *it;
         return std::u16string();
     };
@@ -181,7 +181,10 @@ TEST_F(PollOverUntrustedTls, AnUntrustedCertificateIsATransportFailure) {
     EXPECT_EQ(song(), u"No Song");
     EXPECT_EQ(h->form->model().get("GroupBox1").caption, u"Now Playing") << "no mark: nothing ran";
     EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(h->log().size(), logSize);
+    ASSERT_EQ(h->log().size(), logSize + 1) << "one line that says why";
+    EXPECT_EQ(h->log().back().rfind(u"The request failed: ", 0), 0u);
+    EXPECT_NE(h->log().back().find(u"certificate"), std::u16string::npos)
+        << toUtf8(h->log().back());
     EXPECT_TRUE(server.requests("/v1/me/player/currently-playing").empty());
 }
 
