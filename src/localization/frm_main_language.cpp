@@ -5,6 +5,7 @@
 
 #include "common/app_error.h"
 #include "common/utf.h"
+#include "common/version.h"
 #include "localization/directory_search.h"
 #include "localization/file_paths.h"
 #include "localization/language_list.h"
@@ -91,6 +92,9 @@ void TfrmMain::SetLanguage(const std::u16string& languageFile) {
 
     const Component* group = model_.find("GroupBox1");
     NowPlayingText = group ? group->caption : std::u16string();
+    // The caption keeps the mark of what the line shows, whatever the language.
+    ShowNowPlayingCaption();
+    ApplyPlainTexts(file);
 
     const std::u16string show = profile.GetString(file, kTraySection, u"ShowOpt", u"Show");
     const std::u16string quit = profile.GetString(file, kTraySection, u"QuitOpt", u"Quit");
@@ -114,6 +118,36 @@ void TfrmMain::SetLanguage(const std::u16string& languageFile) {
         text = profile.GetString(file, kOutputSection, key, text);
     });
     ShowOutputTexts();
+}
+
+void TfrmMain::ApplyPlainTexts(const std::u16string& file) {
+    PrivateProfile& profile = *platform_.privateProfile;
+    // A file without these keys (an older one) keeps the design's texts.
+    NoSongText = profile.GetString(file, kMiscSection, u"NoSong", u"No Song");
+    NoArtistText = profile.GetString(file, kMiscSection, u"NoArtist", u"No Artist");
+    NotAuthenticatedText =
+        profile.GetString(file, kMiscSection, u"NotAuthenticated", u"Not Authenticated");
+    if (!songShown_) {
+        model_.setCaption("lblSong", NoSongText);
+        model_.setCaption("lblArtists", NoArtistText);
+    }
+    ShowProfileHeading();
+    if (model_.contains("Label4"))
+        model_.setCaption("Label4", profile.GetString(file, kMiscSection, u"Version", u"Version :") +
+                                        u" " + kVersionText);
+    if (model_.contains("memAbout")) {
+        const std::u16string design[] = {
+            u"This program uses SSL to communicate with Spotify ", u"API.",
+            u"Made for personal use, and distributed in good faith.",
+            u"Special thanks to: Ana Ribeiro, Jonas Weber and everyone who tried the early "
+            u"builds."};
+        model_.clearLines("memAbout");
+        model_.appendLine("memAbout", u"");
+        for (int i = 0; i < 4; ++i)
+            model_.appendLine("memAbout", profile.GetString(file, kMiscSection,
+                                                            u"About" + fromAscii(std::to_string(i + 1)),
+                                                            design[i]));
+    }
 }
 
 void TfrmMain::cbxLanguagesCloseUp() {

@@ -148,6 +148,9 @@ private:
     void CreateConfigManager();
     void LoadSettings();
     void StartLanguage();
+    // The texts the poll, the profile and the About page show, from the language's section
+    // "Misc".
+    void ApplyPlainTexts(const std::u16string& file);
     void StartAuthorization();
 
     // The tray icon lives from the window's creation to its destruction.
@@ -169,6 +172,9 @@ private:
     // The Now Playing group and the messenger line when nothing, or nothing known, plays.
     // `clearLine` false: the outputs are known to be clear already.
     void ShowNoSong(bool clearLine = true);
+    // The Now Playing group's caption in the current language, with the mark of what the line
+    // shows now (none before the first state).
+    void ShowNowPlayingCaption();
     // After an answer that asks the poll to hold back: no request starts before `wait` is over.
     // Returns how long the hold-back lasts.
     std::chrono::milliseconds HoldPollBack(std::chrono::milliseconds wait);
@@ -256,6 +262,10 @@ private:
     void UseClientId(const std::u16string& id, std::u16string_view page);
     // The Profile page without a signed-in user: its heading and the placeholder picture.
     void ShowNotSignedIn();
+    // The Profile page's heading while no user's name is shown: "Spotify on this computer"
+    // while the player here makes the line, else "Not Authenticated". `noUser`: the user's
+    // name is gone (signed out, the session ended).
+    void ShowProfileHeading(bool noUser = false);
     // No Client ID, and no player on this computer to follow meanwhile.
     bool NothingToFollowWithoutClientId() const;
     void ClearAuthPageNote();
@@ -421,6 +431,14 @@ private:
     std::u16string AuthText;
     std::u16string AuthTitle;
     std::u16string NowPlayingText;
+    // The language's texts of the Now Playing group and the Profile heading without a track or
+    // a user; the design's until a language gives its own.
+    std::u16string NoSongText = u"No Song";
+    std::u16string NoArtistText = u"No Artist";
+    std::u16string NotAuthenticatedText = u"Not Authenticated";
+    enum class NowPlayingMark { None, Playing, Stopped };
+    NowPlayingMark nowPlayingMark_ = NowPlayingMark::None;
+    bool songShown_ = false; // the labels show a track rather than the texts above
 
     friend struct TfrmMainAccess; // tests read the private fields through it
 };

@@ -133,10 +133,13 @@ void TfrmMain::ShowActivity() {
                         ? t.TrayRefusedNotRegistered
                         : fillIn(t.TrayRefusedOther, {refusal_->message});
     }
-    if (quotaUntil_ && pollHoldBack_ && pollHoldBack_->enabled())
+    if (quotaUntil_ && pollHoldBack_ && pollHoldBack_->enabled()) {
         doing = fillIn(t.TrayQuota, {clockTime(*quotaUntil_)});
+        line = fillIn(t.LineQuota, {clockTime(*quotaUntil_)});
+    }
     ShowToolTip(doing);
     model_.setCaption("lblLineSource", line);
+    ShowProfileHeading();
     // The sign-in's end comes near while polling goes on: the page says so from then on.
     if (!signInEndSaid_ && SignInEndDue())
         ShowSignInPanel();

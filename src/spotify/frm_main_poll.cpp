@@ -272,10 +272,11 @@ void TfrmMain::ShowSong(const std::u16string& playing, const std::u16string& tit
     DebugLine(u"=[Now Playing update]=======");
     DebugLine(u"Is Playing: " + playing + u"\r" + title + u" - " + artists);
     DebugLine(u"============================");
-    model_.setCaption("GroupBox1",
-                      NowPlayingText + (playing == u"true" ? kPlayingMark : kStoppedMark));
+    nowPlayingMark_ = playing == u"true" ? NowPlayingMark::Playing : NowPlayingMark::Stopped;
+    ShowNowPlayingCaption();
     model_.setCaption("lblSong", title);
     model_.setCaption("lblArtists", artistsShown);
+    songShown_ = true;
     DeliverLine({.shown = true,
                  .playing = playing == u"true",
                  .artists = artistsShown,
@@ -284,10 +285,19 @@ void TfrmMain::ShowSong(const std::u16string& playing, const std::u16string& tit
                  .coverUrl = coverUrl});
 }
 
+void TfrmMain::ShowNowPlayingCaption() {
+    const char16_t* mark = nowPlayingMark_ == NowPlayingMark::Playing   ? kPlayingMark
+                           : nowPlayingMark_ == NowPlayingMark::Stopped ? kStoppedMark
+                                                                        : u"";
+    model_.setCaption("GroupBox1", NowPlayingText + mark);
+}
+
 void TfrmMain::ShowNoSong(bool clearLine) {
-    model_.setCaption("lblSong", u"No Song");
-    model_.setCaption("lblArtists", u"No Artist");
-    model_.setCaption("GroupBox1", NowPlayingText + kStoppedMark);
+    model_.setCaption("lblSong", NoSongText);
+    model_.setCaption("lblArtists", NoArtistText);
+    songShown_ = false;
+    nowPlayingMark_ = NowPlayingMark::Stopped;
+    ShowNowPlayingCaption();
     if (clearLine)
         DeliverLine({});
     sources_.cleared();

@@ -451,13 +451,24 @@ void TfrmMain::ShowSignInPanel() {
 }
 
 void TfrmMain::ShowNotSignedIn() {
-    const std::u16string heading =
-        localOnly() ? signInTexts_.ProfileThisComputer : std::u16string(u"Not Authenticated");
-    if (model_.get("lblUsername").caption != heading)
-        model_.setCaption("lblUsername", heading);
     signedInName_.clear();
+    ShowProfileHeading(true);
     if (model_.get("imgPicture").bitmap)
         model_.setBitmap("imgPicture", nullptr);
+}
+
+void TfrmMain::ShowProfileHeading(bool noUser) {
+    // A signed-in user's name (or the profile's error) stands while the Web API is followed.
+    if (!noUser && !localOnly() &&
+        (session_ == Session::SignedIn || !signedInName_.empty() ||
+         model_.get("lblUsername").caption == u"Error"))
+        return;
+    // While the player here makes the line and nobody is signed in, that is who the page is
+    // about, whatever the source setting.
+    const bool here = localOnly() || (sources_.localShown() && session_ != Session::SignedIn);
+    const std::u16string heading = here ? signInTexts_.ProfileThisComputer : NotAuthenticatedText;
+    if (model_.get("lblUsername").caption != heading)
+        model_.setCaption("lblUsername", heading);
 }
 
 bool TfrmMain::NothingToFollowWithoutClientId() const {

@@ -36,7 +36,15 @@ const Keys kMiscKeys = {u"CloseBalloonHintText",
                         u"CloseMsgBoxText",
                         u"CloseMsgBoxTitle",
                         u"AuthText",
-                        u"AuthTitle"};
+                        u"AuthTitle",
+                        u"NoSong",
+                        u"NoArtist",
+                        u"NotAuthenticated",
+                        u"Version",
+                        u"About1",
+                        u"About2",
+                        u"About3",
+                        u"About4"};
 const Keys kSignInKeys = {u"Intro",
                           u"Step1",
                           u"Step2",
@@ -85,7 +93,8 @@ const Keys kSignInKeys = {u"Intro",
                           u"TrayRefusedOther",
                           u"SignInEnds",
                           u"LineFromWindowTitle",
-                          u"TrayWindowTitle"};
+                          u"TrayWindowTitle",
+                          u"LineQuota"};
 
 Keys plus(Keys a, const Keys& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -142,7 +151,7 @@ TEST(SetLanguage, ReadsTheKeysOfTheTablesInOrderAndNoDebugKeyOutsideDebugMode) {
         EXPECT_EQ(f.profile.keysRead(u"TrayMenu"), (Keys{u"ShowOpt", u"QuitOpt"}));
         EXPECT_EQ(f.profile.keysRead(u"SignIn"), kSignInKeys);
         EXPECT_EQ(f.profile.keysRead(u"NowPlayingOutput").size(), 11u);
-        EXPECT_EQ(f.profile.reads.size(), formKeys.size() + 8 + kSignInKeys.size() + 11)
+        EXPECT_EQ(f.profile.reads.size(), formKeys.size() + kMiscKeys.size() + 2 + kSignInKeys.size() + 11)
             << "nothing else is read";
         for (const auto& r : f.profile.reads)
             EXPECT_EQ(r.file, u16(dir / "lang" / "xx.ini"));
@@ -154,12 +163,21 @@ TEST(SetLanguage, ReadsTheKeysOfTheTablesInOrderAndNoDebugKeyOutsideDebugMode) {
             const bool translated = std::find(formKeys.begin(), formKeys.end(),
                                               fromAscii(designed.name)) != formKeys.end() ||
                                     designed.name == "Show1" || designed.name == "Quit1" ||
-                                    designed.name == "lblLineSource"; // the program's own
+                                    designed.name == "lblLineSource" || // the program's own
+                                    designed.name == "lblUsername" || designed.name == "lblSong" ||
+                                    designed.name == "lblArtists" || designed.name == "Label4";
             if ((designed.kind == Kind::Label || designed.kind == Kind::MenuItem) && !translated &&
                 f.form->model().contains(designed.name)) {
                 EXPECT_EQ(f.caption(designed.name.c_str()), designed.caption) << designed.name;
             }
         }
+        // The texts of no track, no user and the version come from section "Misc".
+        EXPECT_EQ(f.caption("lblSong"), u"NoSong!");
+        EXPECT_EQ(f.caption("lblArtists"), u"NoArtist!");
+        EXPECT_EQ(f.caption("lblUsername"), u"NotAuthenticated!");
+        EXPECT_EQ(f.caption("Label4").rfind(u"Version! ", 0), 0u);
+        EXPECT_EQ(f.form->model().get("memAbout").lines,
+                  (std::vector<std::u16string>{u"", u"About1!", u"About2!", u"About3!", u"About4!"}));
         EXPECT_EQ(f.caption("Show1"), u"Zeigen");
         EXPECT_EQ(f.caption("Quit1"), u"Beenden");
         EXPECT_EQ(TfrmMainAccess::CloseBalloonHintText(*f.form), u"CloseBalloonHintText!");

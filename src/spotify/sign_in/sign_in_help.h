@@ -93,6 +93,9 @@ struct SignInTexts {
         u"overlay when using media keys\" in Spotify's Settings (Display) for the album, the "
         u"pause and the cover.";
     std::u16string TrayWindowTitle = u"Following the Spotify program's window title";
+    // While Spotify's quota wait holds the line; %1 is the time it ends.
+    std::u16string LineQuota =
+        u"Spotify's quota for this app is spent: the line stays as it is until %1.";
 };
 
 // The key names of section "SignIn", each with its text in `texts`, in the file's order.
@@ -146,6 +149,7 @@ template <typename Texts, typename Visit> void forEachSignInText(Texts& texts, V
     visit(u"SignInEnds", texts.SignInEnds);
     visit(u"LineFromWindowTitle", texts.LineFromWindowTitle);
     visit(u"TrayWindowTitle", texts.TrayWindowTitle);
+    visit(u"LineQuota", texts.LineQuota);
 }
 
 // Replaces %1 to %9 by the values given; a number without a value stays as it is.
