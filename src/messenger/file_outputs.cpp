@@ -45,7 +45,7 @@ void replaceOutputFile(const std::u16string& path, std::string_view bytes) {
 }
 
 void removeOutputFile(const std::u16string& path) {
-    std::filesystem::remove(nativePath(path)); // throws filesystem_error, not for a missing one
+    removeOwnFile(toUtf8(path));
 }
 
 std::string readPictureFile(const std::u16string& fileUrl, std::size_t limit) {

@@ -70,7 +70,9 @@ private:
 };
 
 // Writes the bytes to the file through a new file beside it that is renamed over it; throws
-// std::system_error. Removing a file that is not there is no failure.
+// std::system_error. Links are followed only where another user cannot have planted them
+// (linkTarget). Removing takes only a regular file of the user's; one that is not there is
+// no failure.
 void replaceOutputFile(const std::u16string& path, std::string_view bytes);
 void removeOutputFile(const std::u16string& path);
 
