@@ -1,21 +1,16 @@
 #include "messenger/file_outputs.h"
 
 #include "common/atomic_replace.h"
+#include "common/bounded_read.h"
 #include "common/utf.h"
 #include "messenger/now_playing_format.h"
 
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 namespace tb {
 
 namespace {
-
-std::filesystem::path nativePath(const std::u16string& path) {
-    return std::filesystem::path(path);
-}
 
 // What the cover belongs to: a new album picture or a new track asks for it again.
 std::u16string trackOf(const NowPlayingLine& line) {
@@ -73,15 +68,8 @@ std::string readPictureFile(const std::u16string& fileUrl, std::size_t limit) {
     // "/C:/Music/cover.jpg" on Windows.
     if (utf8.size() > 2 && utf8[2] == ':' && std::isalpha(static_cast<unsigned char>(utf8[1])))
         utf8.erase(0, 1);
-    std::ifstream file(nativePath(fromUtf8(utf8)), std::ios::binary);
-    if (!file)
-        throw std::runtime_error("cannot open the picture file");
-    std::string bytes(limit + 1, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    if (bytes.size() > limit)
-        throw std::runtime_error("the picture file is too large");
-    return bytes;
+    // Any local path a player names: a FIFO there must not hold the thread that reads it.
+    return readRegularFile(utf8, limit);
 }
 
 void TextFileOutput::setPath(std::u16string path) {

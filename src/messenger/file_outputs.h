@@ -76,7 +76,8 @@ private:
 void replaceOutputFile(const std::u16string& path, std::string_view bytes);
 void removeOutputFile(const std::u16string& path);
 
-// The bytes of a local picture named by a file: address, at most `limit` of them; throws.
+// The bytes of a local picture named by a file: address, at most `limit` of them, from a
+// regular file only (a FIFO or a device there is refused, not waited on); throws.
 std::string readPictureFile(const std::u16string& fileUrl, std::size_t limit);
 
 } // namespace tb

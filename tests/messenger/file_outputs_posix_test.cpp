@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 namespace tb {
 namespace {
@@ -161,6 +164,51 @@ TEST_F(SharedFolder, OnlyARegularFileOfTheUsersIsRemoved) {
         }
     }
     EXPECT_TRUE(fs::exists("/dev/null"));
+}
+
+TEST(LocalPicture, OnlyARegularFileWithinTheLimitIsReadAndNothingWaits) {
+    std::string pattern = (fs::temp_directory_path() / "tb-picture-XXXXXX").string();
+    const fs::path dir = ::mkdtemp(pattern.data());
+    constexpr std::size_t kLimit = 4 * 1024 * 1024;
+    const fs::path fifo = dir / "fifo.jpg", sparse = dir / "sparse.jpg", exact = dir / "exact.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(sparse).close();
+    fs::resize_file(sparse, 100 * 1024 * 1024); // a hole: no disk, but 100 MB to read
+    std::ofstream(exact, std::ios::binary) << std::string(kLimit, 'x');
+    const struct {
+        fs::path path;
+        const char* refusal; // null: read
+    } cases[] = {
+        {fifo, "not a regular file"},
+        {sparse, "the file is too large"},
+        {dir, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {exact, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        auto read = std::async(std::launch::async, [&] {
+            return readPictureFile(u"file://" + c.path.u16string(), kLimit);
+        });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // A writer releases the read that waits for one, so the test itself ends.
+            ::close(::open(c.path.c_str(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << "the read waited";
+            read.wait();
+            continue;
+        }
+        if (c.refusal) {
+            try {
+                read.get();
+                ADD_FAILURE() << "read";
+            } catch (const std::exception& e) {
+                EXPECT_EQ(std::string(e.what()), c.refusal);
+            }
+        } else {
+            EXPECT_EQ(read.get().size(), kLimit);
+        }
+    }
+    fs::remove_all(dir);
 }
 
 } // namespace
