@@ -124,6 +124,8 @@ void CoverOutput::setPath(std::u16string path) {
         return;
     path_ = std::move(path);
     track_.reset();
+    waiting_.reset();
+    ++asks_; // what a fetch on its way brings is for the old path
     problemSaid_ = false;
     if (active())
         deliver(line_);
@@ -137,25 +139,48 @@ void CoverOutput::deliver(const NowPlayingLine& line) {
     if (track_ == track)
         return;
     track_ = track;
-    if (line.shown && !line.coverUrl.empty())
-        show(line);
-    else
-        remove();
-}
-
-void CoverOutput::show(const NowPlayingLine& line) {
-    std::string picture;
-    try {
-        picture = fetch_(line.coverUrl);
-        if (!looksLikeJpeg(picture))
-            throw std::runtime_error("the picture is no JPEG");
-    } catch (const std::exception& e) {
-        // Not asked again for this track; the file shows no picture of another one meanwhile.
-        if (debugLine_)
-            debugLine_(u"No cover for \"" + line.title + u"\": " + fromUtf8(e.what()));
-        remove();
+    ++asks_;
+    if (line.shown && !line.coverUrl.empty()) {
+        waiting_ = Wanted{line.coverUrl, line.title};
+        if (!fetching_)
+            startFetch();
         return;
     }
+    waiting_.reset();
+    remove();
+}
+
+void CoverOutput::startFetch() {
+    const Wanted wanted = std::move(*waiting_);
+    waiting_.reset();
+    fetching_ = true;
+    const std::uint64_t ask = asks_;
+    fetch_(wanted.url, [this, ask, title = wanted.title](Fetched result) {
+        fetched(ask, title, std::move(result));
+    });
+}
+
+void CoverOutput::fetched(std::uint64_t ask, const std::u16string& title, Fetched result) {
+    fetching_ = false;
+    // Another track (or none, or another path) came while it was on its way: dropped.
+    if (ask == asks_) {
+        if (result.failure.empty() && !looksLikeJpeg(result.bytes))
+            result.failure = "the picture is no JPEG";
+        if (result.failure.empty()) {
+            write(result.bytes);
+        } else {
+            // Not asked again for this track; the file shows no picture of another one
+            // meanwhile.
+            if (debugLine_)
+                debugLine_(u"No cover for \"" + title + u"\": " + fromUtf8(result.failure));
+            remove();
+        }
+    }
+    if (waiting_)
+        startFetch();
+}
+
+void CoverOutput::write(const std::string& picture) {
     try {
         replaceOutputFile(path_, picture);
         problemSaid_ = false;
