@@ -10,7 +10,9 @@
 namespace tb {
 
 // The file a chain of symbolic links ends at, a relative link taken from its own folder; path
-// itself when it is no link. The end may be missing. Throws std::system_error for a loop.
+// itself when it is no link. The end may be missing. Throws std::system_error for a loop, and
+// for a link of another user's in a sticky folder that everyone may write to (as /tmp), unless
+// that folder is that user's own: Linux's rule for the links open() follows there.
 std::string linkTarget(const std::string& path);
 
 // Replaces the contents of the file that path names, through its links, all at once: a new file
@@ -20,6 +22,11 @@ std::string linkTarget(const std::string& path);
 // missing fails. beforeReplace runs between the sync and the rename. Throws std::system_error.
 void replaceFileAtomically(const std::string& path, std::string_view contents,
                            const std::function<void()>& beforeReplace = {});
+
+// Removes the file that path names, at the end of its links as linkTarget finds it, when it is
+// a regular file of this user's; one that is not there is no failure. Anything else stays (a
+// folder, a device, a FIFO, another user's file) and throws std::system_error.
+void removeOwnFile(const std::string& path);
 
 // Removes the temporary files that replaces of path were killed in the middle of: only names of
 // our own pattern, beside path and beside its final target, and only those whose writer is gone.

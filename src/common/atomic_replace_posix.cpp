@@ -1,4 +1,5 @@
 #include "common/atomic_replace.h"
+#include "common/link_rule.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -133,6 +134,21 @@ void removeLeftoversBeside(const std::string& file) {
     }
 }
 
+// Each link of a chain is judged in its own folder, as the kernel judges it when it walks one.
+void refuseForeignLink(const std::string& link, const struct stat& linkStat) {
+    struct stat folder {};
+    if (::stat(folderOf(link).c_str(), &folder) != 0)
+        throwErrno("cannot look at the folder of " + link);
+    const LinkPlace place{static_cast<unsigned>(linkStat.st_uid),
+                          static_cast<unsigned>(folder.st_uid),
+                          static_cast<unsigned>(folder.st_mode & 07777)};
+    if (!mayFollowLink(static_cast<unsigned>(::geteuid()), place)) {
+        errno = EACCES;
+        throwErrno("not following " + link +
+                   ", a link of another user's in a folder that everyone may write to");
+    }
+}
+
 } // namespace
 
 std::string linkTarget(const std::string& path) {
@@ -141,6 +157,7 @@ std::string linkTarget(const std::string& path) {
         struct stat st {};
         if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return current;
+        refuseForeignLink(current, st);
         const std::string target = readLink(current, static_cast<std::size_t>(st.st_size));
         current =
             !target.empty() && target.front() == '/' ? target : folderOf(current) + "/" + target;
@@ -185,6 +202,22 @@ void replaceFileAtomically(const std::string& path, std::string_view contents,
         ::fsync(dirFd);
         ::close(dirFd);
     }
+}
+
+void removeOwnFile(const std::string& path) {
+    const std::string target = linkTarget(path);
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return;
+        throwErrno("cannot look at " + target);
+    }
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        errno = EPERM;
+        throwErrno("not removing " + target + ", which is no file of this user's");
+    }
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT)
+        throwErrno("cannot remove " + target);
 }
 
 void removeLeftoverTemporaries(const std::string& path) {

@@ -75,6 +75,16 @@ void replaceFileAtomically(const std::string& path, std::string_view contents,
     }
 }
 
+void removeOwnFile(const std::string& path) {
+    // DeleteFileW takes files only: a folder or a device name is refused.
+    if (DeleteFileW(wide(path).c_str()))
+        return;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        return;
+    throwLastError("cannot remove " + path);
+}
+
 void removeLeftoverTemporaries(const std::string&) {
     // The writer removes its temporary file on every way out but a crash; nothing sweeps here.
 }

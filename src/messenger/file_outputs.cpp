@@ -1,21 +1,16 @@
 #include "messenger/file_outputs.h"
 
 #include "common/atomic_replace.h"
+#include "common/bounded_read.h"
 #include "common/utf.h"
 #include "messenger/now_playing_format.h"
 
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 namespace tb {
 
 namespace {
-
-std::filesystem::path nativePath(const std::u16string& path) {
-    return std::filesystem::path(path);
-}
 
 // What the cover belongs to: a new album picture or a new track asks for it again.
 std::u16string trackOf(const NowPlayingLine& line) {
@@ -45,7 +40,7 @@ void replaceOutputFile(const std::u16string& path, std::string_view bytes) {
 }
 
 void removeOutputFile(const std::u16string& path) {
-    std::filesystem::remove(nativePath(path)); // throws filesystem_error, not for a missing one
+    removeOwnFile(toUtf8(path));
 }
 
 std::string readPictureFile(const std::u16string& fileUrl, std::size_t limit) {
@@ -73,15 +68,8 @@ std::string readPictureFile(const std::u16string& fileUrl, std::size_t limit) {
     // "/C:/Music/cover.jpg" on Windows.
     if (utf8.size() > 2 && utf8[2] == ':' && std::isalpha(static_cast<unsigned char>(utf8[1])))
         utf8.erase(0, 1);
-    std::ifstream file(nativePath(fromUtf8(utf8)), std::ios::binary);
-    if (!file)
-        throw std::runtime_error("cannot open the picture file");
-    std::string bytes(limit + 1, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    if (bytes.size() > limit)
-        throw std::runtime_error("the picture file is too large");
-    return bytes;
+    // Any local path a player names: a FIFO there must not hold the thread that reads it.
+    return readRegularFile(utf8, limit);
 }
 
 void TextFileOutput::setPath(std::u16string path) {
@@ -136,6 +124,8 @@ void CoverOutput::setPath(std::u16string path) {
         return;
     path_ = std::move(path);
     track_.reset();
+    waiting_.reset();
+    ++asks_; // what a fetch on its way brings is for the old path
     problemSaid_ = false;
     if (active())
         deliver(line_);
@@ -149,25 +139,48 @@ void CoverOutput::deliver(const NowPlayingLine& line) {
     if (track_ == track)
         return;
     track_ = track;
-    if (line.shown && !line.coverUrl.empty())
-        show(line);
-    else
-        remove();
-}
-
-void CoverOutput::show(const NowPlayingLine& line) {
-    std::string picture;
-    try {
-        picture = fetch_(line.coverUrl);
-        if (!looksLikeJpeg(picture))
-            throw std::runtime_error("the picture is no JPEG");
-    } catch (const std::exception& e) {
-        // Not asked again for this track; the file shows no picture of another one meanwhile.
-        if (debugLine_)
-            debugLine_(u"No cover for \"" + line.title + u"\": " + fromUtf8(e.what()));
-        remove();
+    ++asks_;
+    if (line.shown && !line.coverUrl.empty()) {
+        waiting_ = Wanted{line.coverUrl, line.title};
+        if (!fetching_)
+            startFetch();
         return;
     }
+    waiting_.reset();
+    remove();
+}
+
+void CoverOutput::startFetch() {
+    const Wanted wanted = std::move(*waiting_);
+    waiting_.reset();
+    fetching_ = true;
+    const std::uint64_t ask = asks_;
+    fetch_(wanted.url, [this, ask, title = wanted.title](Fetched result) {
+        fetched(ask, title, std::move(result));
+    });
+}
+
+void CoverOutput::fetched(std::uint64_t ask, const std::u16string& title, Fetched result) {
+    fetching_ = false;
+    // Another track (or none, or another path) came while it was on its way: dropped.
+    if (ask == asks_) {
+        if (result.failure.empty() && !looksLikeJpeg(result.bytes))
+            result.failure = "the picture is no JPEG";
+        if (result.failure.empty()) {
+            write(result.bytes);
+        } else {
+            // Not asked again for this track; the file shows no picture of another one
+            // meanwhile.
+            if (debugLine_)
+                debugLine_(u"No cover for \"" + title + u"\": " + fromUtf8(result.failure));
+            remove();
+        }
+    }
+    if (waiting_)
+        startFetch();
+}
+
+void CoverOutput::write(const std::string& picture) {
     try {
         replaceOutputFile(path_, picture);
         problemSaid_ = false;

@@ -89,12 +89,28 @@ void TfrmMain::ClearLineAtEnd() {
     lineOutputs_.end();
 }
 
-std::string TfrmMain::FetchCover(const std::u16string& url) const {
-    if (url.rfind(u"file:", 0) == 0)
-        return readPictureFile(url, PictureClient::kSizeLimit);
-    // Everything else goes through the picture client, which takes https: only, with its
-    // limits of time and size.
-    return IdHTTP1.get(url);
+void TfrmMain::FetchCover(const std::u16string& url, CoverOutput::Done done) const {
+    // The worker holds what it uses itself (the picture client shares the HTTP client), and
+    // what it brings reaches the cover output only through the gate, which the window closes
+    // as it goes. A worker still waiting at the program's end is abandoned, as a Web API
+    // request is.
+    try {
+        RequestWorkerScope::start([picture = IdHTTP1, url, gate = coverCalls_, done]() {
+            CoverOutput::Fetched result;
+            try {
+                // Everything but a local file goes through the picture client, which takes
+                // https: only, with its limits of time and size.
+                result.bytes = url.rfind(u"file:", 0) == 0
+                                   ? readPictureFile(url, PictureClient::kSizeLimit)
+                                   : picture.get(url);
+            } catch (const std::exception& e) {
+                result.failure = e.what();
+            }
+            gate->post([done, result = std::move(result)] { done(result); });
+        });
+    } catch (const std::exception& e) {
+        done({{}, std::string("no thread to fetch it: ") + e.what()});
+    }
 }
 
 } // namespace tb

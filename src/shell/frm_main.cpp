@@ -28,7 +28,9 @@ TfrmMain::TfrmMain(const Platform& platform, bool debugMode)
       messengerLine_([this](const NowPlayingLine& line) { SendLineToMessenger(line); },
                      [this] { ClearMessengerAtEnd(); }),
       nowPlayingFile_([this](const auto& path, const auto& why) { OutputProblem(path, why); }),
-      coverFile_([this](const std::u16string& url) { return FetchCover(url); },
+      coverCalls_(std::make_shared<LateCallGate>(*platform_.ui)),
+      coverFile_([this](const std::u16string& url,
+                        CoverOutput::Done done) { FetchCover(url, std::move(done)); },
                  [this](const auto& path, const auto& why) { OutputProblem(path, why); },
                  [this](std::u16string line) { DebugLine(std::move(line)); }),
       NowPlayingText(u"Now Playing") {
@@ -52,6 +54,7 @@ TfrmMain::TfrmMain(const Platform& platform, bool debugMode)
 TfrmMain::~TfrmMain() {
     if (lateCalls_)
         lateCalls_->close();
+    coverCalls_->close();
     resumeWatch_.reset();
     // No state of the player may reach a window that is going.
     if (localPlayer_)

@@ -317,7 +317,8 @@ private:
     // Sends the current line to each messenger window that appears, within two seconds.
     void WatchForReceivers();
     void ClearMessengerAtEnd();
-    std::string FetchCover(const std::u16string& url) const;
+    // On a worker: a cover host that does not answer holds neither the window nor the line.
+    void FetchCover(const std::u16string& url, CoverOutput::Done done) const;
     std::shared_ptr<AuthorizationSettings> NewAuthSettings(int redirectPort) const;
     // Hands the settings to the renewals and to the redirect handler, whose state they carry.
     void UseAuthSettings(std::shared_ptr<const AuthorizationSettings> settings);
@@ -396,6 +397,7 @@ private:
     LineDispatcher lineOutputs_;
     CallbackOutput messengerLine_;
     TextFileOutput nowPlayingFile_;
+    std::shared_ptr<LateCallGate> coverCalls_; // for the covers' workers, which may outlive us
     CoverOutput coverFile_;
     std::u16string nowPlayingFormat_{kDefaultNowPlayingFormat};
     // The stored format (edited by hand) was refused at start; the Settings page says so

@@ -19,6 +19,8 @@ int runProgram(FrontEnd& frontEnd, const std::u16string& firstArgument, SingleIn
     TfrmMain frmMain(frontEnd.platform(), isDebugMode(firstArgument));
     frontEnd.attach(frmMain);
     frmMain.FormCreate();
+    if (instance && !instance->note().empty())
+        frmMain.DebugLine(instance->note());
     if (instance)
         instance->listen(*frontEnd.platform().ui, [&frmMain] { frmMain.ShowForAnotherStart(); });
     const int code = frontEnd.run();

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace tb {
 
@@ -21,11 +22,15 @@ public:
     virtual void listen(UiThread& ui, std::function<void()> show) = 0;
     // No `show` runs after this returns.
     virtual void stopListening() = 0;
+    // After a claim: what the debug log should say about it (where the lock went instead, or
+    // that no claim could be made and every copy runs); empty when there is nothing to say.
+    virtual std::u16string note() const { return {}; }
 };
 
-// This platform's: Linux, a lock and a local socket in $XDG_RUNTIME_DIR (no claim is made
-// without one: every copy runs); Windows, a named mutex in the login's Local\ namespace and a
-// message to the running copy's window.
+// This platform's: Linux, a lock and a local socket in $XDG_RUNTIME_DIR when it is the user's
+// own folder that nobody else may enter, else in the program's folder under the configuration
+// folder (no claim is made without XDG_RUNTIME_DIR: every copy runs); Windows, a named mutex
+// in the login's Local\ namespace and a message to the running copy's window.
 std::unique_ptr<SingleInstance> makePlatformSingleInstance();
 
 } // namespace tb

@@ -1,14 +1,20 @@
 // The copy that runs holds an exclusive lock on $XDG_RUNTIME_DIR/tunebeacon.lock and listens
 // on $XDG_RUNTIME_DIR/tunebeacon.socket. The lock ends with its process, however it ends, so a
-// socket left behind by a killed copy is taken over by the next. The runtime folder is the
-// user's own (0700) for this login; the peer's user is checked all the same.
+// socket left behind by a killed copy is taken over by the next. Anyone who may write to the
+// folder could make the lock before the user's copy (and end every start) or put a link in its
+// place: the runtime folder is taken only when it is the user's own and nobody else may enter
+// it, as the XDG rules ask, else the program's folder under the configuration folder; the lock
+// must be a file of the user's, and each side of the socket checks the other's user.
 #include "shell/single_instance.h"
 
+#include "common/config_folder.h"
 #include "common/ui_thread.h"
+#include "common/utf.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -29,6 +35,21 @@ constexpr char kRequest[] = "show\n";
 // A later start waits this long for the copy that holds the lock to listen (it may be
 // starting at this very moment).
 constexpr auto kConnectPatience = std::chrono::seconds(3);
+
+// A folder only the user may enter: nobody else can make or replace anything in it.
+bool privateFolder(const std::string& folder) {
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 0077) == 0;
+}
+
+void makeFolders(const std::string& folder) {
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        ::mkdir(folder.substr(0, slash).c_str(), 0700); // one that is there already stays
+        if (slash == std::string::npos)
+            return;
+    }
+}
 
 bool socketAddress(const std::string& path, sockaddr_un& address) {
     address = {};
@@ -53,13 +74,43 @@ public:
 
     bool claim() override {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (!runtime || *runtime != '/')
+        if (!runtime || *runtime != '/') {
+            say("No XDG_RUNTIME_DIR: every copy of the program runs");
             return true;
-        const std::string folder = runtime;
+        }
+        std::string folder = runtime;
+        if (!privateFolder(folder)) {
+            const std::string own = programConfigFolder();
+            makeFolders(own);
+            if (!privateFolder(own)) {
+                say("Neither XDG_RUNTIME_DIR (" + folder + ") nor " + own +
+                    " is a folder of the user's own that nobody else may enter: every copy of "
+                    "the program runs");
+                return true;
+            }
+            say("XDG_RUNTIME_DIR (" + folder +
+                ") is not a folder of the user's own that nobody else may enter: the lock for "
+                "one copy is kept in " +
+                own);
+            folder = own;
+        }
+        // Nowhere to hold a lock: this copy runs as it would without one.
+        const std::string lockPath = folder + "/tunebeacon.lock";
+        lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (lock_ < 0) {
+            say("Cannot open the lock " + lockPath + " (" + std::strerror(errno) +
+                "): every copy of the program runs");
+            return true;
+        }
+        struct stat st {};
+        if (::fstat(lock_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+            ::close(lock_);
+            lock_ = -1;
+            say("The lock " + lockPath +
+                " is no file of the user's: every copy of the program runs");
+            return true;
+        }
         socketPath_ = folder + "/tunebeacon.socket";
-        lock_ = ::open((folder + "/tunebeacon.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (lock_ < 0)
-            return true; // nowhere to hold it: this copy runs as it would without one
         if (::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
             ::close(lock_);
             lock_ = -1;
@@ -92,6 +143,8 @@ public:
         });
     }
 
+    std::u16string note() const override { return fromUtf8(note_); }
+
     void stopListening() override {
         if (!accepter_.joinable())
             return;
@@ -101,6 +154,8 @@ public:
     }
 
 private:
+    void say(const std::string& text) { note_ += (note_.empty() ? "" : "; ") + text; }
+
     void openSocket() {
         sockaddr_un address;
         if (!socketAddress(socketPath_, address))
@@ -150,7 +205,9 @@ private:
             if (fd < 0)
                 return;
             if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-                ::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL);
+                // Only the user's own copy is asked (SO_PEERCRED: who made the listener).
+                if (fromThisUser(fd))
+                    ::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL);
                 ::close(fd);
                 return;
             }
@@ -162,6 +219,7 @@ private:
     }
 
     std::string socketPath_;
+    std::string note_;
     int lock_ = -1;
     int listening_ = -1;
     std::shared_ptr<std::atomic<bool>> alive_;

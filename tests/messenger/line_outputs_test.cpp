@@ -6,14 +6,18 @@
 #include "messenger/now_playing_payload.h"
 #include "settings/registry.h"
 #include "settings/registry_memory.h"
+#include "spotify/web_api/picture_client.h"
+#include "spotify/web_api/rest_client.h"
 #include "support/form_access.h"
 #include "support/scripted_form.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 namespace tb {
@@ -81,6 +85,12 @@ protected:
         settle();
     }
     void settle() { TfrmMainAccess::flushLine(*h->form); }
+    // The covers come from workers through the loop, and one's end may start the next.
+    void coversFetched() {
+        do
+            ASSERT_TRUE(h->frontEnd.loop.runUntil([] { return runningRequestWorkers() == 0; }));
+        while (h->frontEnd.loop.runPending() > 0);
+    }
     std::vector<NowPlayingPayload>& sent() { return h->frontEnd.broadcaster.sent; }
     FormModel& m() { return h->form->model(); }
     std::optional<std::u16string> stored(const char16_t* name) {
@@ -198,20 +208,94 @@ TEST_F(LineOutputs, TheCoverIsFetchedOncePerTrackAndRemovedWhenThereIsNone) {
     start({{u"CoverFile", fromUtf8(coverFile.string())}});
     h->frontEnd.http->answer(200, jpeg, "image/jpeg");
     report(track(true, u"Sinnerman", u"https://i.example/a"));
+    coversFetched();
     EXPECT_EQ(contentsOf(coverFile), jpeg);
     report(track(false, u"Sinnerman", u"https://i.example/a")); // a pause
+    coversFetched();
     EXPECT_EQ(h->frontEnd.http->requests().size(), 1u);
     report(track(true, u"Be My Husband", u"https://i.example/b"));
+    coversFetched();
     ASSERT_EQ(h->frontEnd.http->requests().size(), 2u);
     EXPECT_EQ(h->frontEnd.http->requests()[1].url, "https://i.example/b");
     // In the clear, a picture is not taken; the file shows none rather than the last one's.
     report(track(true, u"Wild Is the Wind", u"http://i.example/c"));
+    coversFetched();
     EXPECT_EQ(h->frontEnd.http->requests().size(), 2u);
     EXPECT_FALSE(fs::exists(coverFile));
     report(track(true, u"Be My Husband", u"https://i.example/b"));
+    coversFetched();
     EXPECT_TRUE(fs::exists(coverFile));
     report(LocalPlayerState{});
     EXPECT_FALSE(fs::exists(coverFile));
+}
+
+TEST_F(LineOutputs, ACoverHostThatNeverAnswersHoldsNeitherTheLineNorTheTextFile) {
+    using namespace std::chrono;
+    start({{u"NowPlayingFile", fromUtf8(textFile.string())},
+           {u"CoverFile", fromUtf8(coverFile.string())}});
+    // The host takes the request and says nothing until the test lets it, or until the
+    // picture client's own limit would have ended the request.
+    std::promise<void> answer;
+    const std::shared_future<void> answered = answer.get_future().share();
+    std::atomic<int> gaveUp = 0;
+    h->frontEnd.http->answer([answered, &gaveUp](const HttpRequest& request) {
+        if (answered.wait_for(PictureClient::kTimeLimit) != std::future_status::ready) {
+            ++gaveUp;
+            throw TransportError("timed out");
+        }
+        HttpResponse r;
+        r.status = 200;
+        r.body = "\xFF\xD8\xFF\xE0 the picture at " + request.url;
+        return r;
+    });
+    const std::u16string titles[] = {u"One", u"Two", u"Three", u"Four", u"Five"};
+    for (const std::u16string& title : titles) {
+        SCOPED_TRACE(toUtf8(title));
+        h->frontEnd.loop.advance(1000); // a track a second
+        const auto before = steady_clock::now();
+        player().report(track(true, title, u"https://i.example/" + title));
+        const auto took = steady_clock::now() - before;
+        EXPECT_EQ(sent().back(), music(u"Nina Simone,Trio", title, u"", u"{0} - {1}"));
+        EXPECT_EQ(contentsOf(textFile), "Nina Simone,Trio - " + toUtf8(title));
+        EXPECT_LT(duration_cast<milliseconds>(took).count(), 300);
+    }
+    EXPECT_EQ(gaveUp.load(), 0) << "the line waited for the cover host";
+
+    // The first track's picture comes late and is dropped; of the tracks that waited for it
+    // to end, only the one that plays is fetched.
+    answer.set_value();
+    coversFetched();
+    const auto requests = h->frontEnd.http->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].url, "https://i.example/One");
+    EXPECT_EQ(requests[1].url, "https://i.example/Five");
+    EXPECT_EQ(contentsOf(coverFile), "\xFF\xD8\xFF\xE0 the picture at https://i.example/Five");
+}
+
+TEST_F(LineOutputs, TheWindowMayGoWhileACoverIsOnItsWay) {
+    start({{u"CoverFile", fromUtf8(coverFile.string())}});
+    std::promise<void> answer;
+    const std::shared_future<void> answered = answer.get_future().share();
+    std::atomic<bool> asked = false;
+    h->frontEnd.http->answer([answered, &asked](const HttpRequest&) {
+        asked = true;
+        answered.wait_for(PictureClient::kTimeLimit);
+        HttpResponse r;
+        r.status = 200;
+        r.body = "\xFF\xD8\xFF\xE0 a picture";
+        return r;
+    });
+    report(track(true, u"Sinnerman", u"https://i.example/a"));
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!asked && std::chrono::steady_clock::now() < patience)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(asked);
+    h.reset(); // the window and its loop go; the worker still holds the HTTP client
+    answer.set_value();
+    while (runningRequestWorkers() > 0 && std::chrono::steady_clock::now() < patience)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(runningRequestWorkers(), 0);
+    EXPECT_FALSE(fs::exists(coverFile)) << "the picture reached nothing of the window";
 }
 
 TEST_F(LineOutputs, AFileThatCannotBeWrittenIsToldOnceNotAtEveryTrack) {

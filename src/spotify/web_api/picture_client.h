@@ -1,5 +1,6 @@
-// IdHTTP1: fetches the profile picture. It runs on the user-interface thread, so it has a
-// firm limit on time and size: a slow or endless host cannot freeze the window for long.
+// IdHTTP1: fetches the profile picture, on the user-interface thread, and the covers for
+// streaming software, each on a worker of its own. It has a firm limit on time and size: a
+// slow or endless host cannot freeze the window for long, nor hold a worker.
 #pragma once
 
 #include "spotify/transport/http_client.h"
