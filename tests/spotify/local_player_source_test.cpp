@@ -106,6 +106,47 @@ TEST_F(LocalSource, AWindowTitleAloneIsSaidWithTheSettingThatGivesMore) {
               u"Tunebeacon by Marlowick\nFollowing the Spotify program on this computer");
 }
 
+// A language applied (also by leaving a Settings field) or another source chosen puts the
+// caption back from the language: the mark of what the line shows stays on it.
+TEST_F(LocalSource, TheMarkSurvivesALanguageAndASourceChange) {
+    startWithSource(1);
+    report(track(true, u"Song", {u"Artist"}));
+    ASSERT_EQ(m().get("GroupBox1").caption, u"Now Playing(\u25B6)");
+    h->form->SetLanguage(u"de-DE");
+    EXPECT_EQ(m().get("GroupBox1").caption, u"L\u00E4uft gerade(\u25B6)");
+    EXPECT_EQ(m().get("lblSong").caption, u"Song") << "the track stays";
+    m().setItemIndex("cbxSource", 2);
+    h->form->raise("cbxSource", UiEvent::CloseUp);
+    settle();
+    EXPECT_EQ(m().get("GroupBox1").caption, u"L\u00E4uft gerade(\u25B6)");
+    report(track(false, u"Song", {u"Artist"}));
+    h->form->SetLanguage(u"en-US");
+    EXPECT_EQ(m().get("GroupBox1").caption, u"Now Playing(\u25A0)");
+}
+
+// Nobody signed in: the heading is who the page is about.
+TEST_F(LocalSource, TheHeadingSaysSpotifyOnThisComputerWhileThePlayerHereMakesTheLine) {
+    struct Case {
+        std::int32_t source;
+        bool playerHere;
+        std::u16string heading;
+    };
+    const Case cases[] = {
+        {1, true, u"Spotify on this computer"},  {1, false, u"Spotify on this computer"},
+        {2, true, u"Spotify on this computer"},  {2, false, u"Not Authenticated"},
+        {0, true, u"Not Authenticated"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "Source " << c.source << ", player " << c.playerHere);
+        h.reset();
+        startWithSource(c.source);
+        settle();
+        if (c.playerHere && h->frontEnd.localPlayer) // the Web API alone follows no player
+            report(track(true, u"Song", {u"Artist"}));
+        EXPECT_EQ(m().get("lblUsername").caption, c.heading);
+    }
+}
+
 TEST_F(LocalSource, PauseShowsTheMarkAndAStopOrTheEndOfThePlayerClearsTheLineOnce) {
     startWithSource(1);
     report(track(true, u"One", {u"A"}));
