@@ -20,8 +20,11 @@ std::string linkTarget(const std::string& path);
 // the old contents or the new, and a link stays a link. The target keeps its permission bits.
 // Missing folders of a path that is no link are made (0700); a link whose target's folder is
 // missing fails. beforeReplace runs between the sync and the rename. Throws std::system_error.
+// A new file (none was there) gets mode 0600: settings and sign-ins are nobody else's. With
+// `usualMode`, it gets what the user's umask gives instead (0644 under the usual 022): files
+// for other programs, such as streaming software run by another user, to read.
 void replaceFileAtomically(const std::string& path, std::string_view contents,
-                           const std::function<void()>& beforeReplace = {});
+                           const std::function<void()>& beforeReplace = {}, bool usualMode = false);
 
 // Removes the file that path names, at the end of its links as linkTarget finds it, when it is
 // a regular file of this user's; one that is not there is no failure. Anything else stays (a

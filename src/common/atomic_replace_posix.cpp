@@ -2,6 +2,7 @@
 #include "common/link_rule.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -166,8 +167,28 @@ std::string linkTarget(const std::string& path) {
     throwErrno("too many links from " + path);
 }
 
+namespace {
+// The process's umask, read without changing it: umask() can only be read by setting it, which
+// for a moment would give other threads' new files no protection at all.
+mode_t currentUmask() {
+    static const mode_t mask = [] {
+        std::FILE* status = std::fopen("/proc/self/status", "re");
+        unsigned value = 022;
+        if (status) {
+            char line[128];
+            while (std::fgets(line, sizeof line, status))
+                if (std::sscanf(line, "Umask: %o", &value) == 1)
+                    break;
+            std::fclose(status);
+        }
+        return static_cast<mode_t>(value & 0777);
+    }();
+    return mask;
+}
+} // namespace
+
 void replaceFileAtomically(const std::string& path, std::string_view contents,
-                           const std::function<void()>& beforeReplace) {
+                           const std::function<void()>& beforeReplace, bool usualMode) {
     const std::string target = linkTarget(path);
     const std::string dir = folderOf(target);
     // The folders of a linked file are the link's owner's business.
@@ -179,6 +200,8 @@ void replaceFileAtomically(const std::string& path, std::string_view contents,
         struct stat old {};
         if (::stat(target.c_str(), &old) == 0)
             ::fchmod(fd, old.st_mode & 07777); // the new file keeps the old one's permissions
+        else if (usualMode)
+            ::fchmod(fd, 0666 & ~currentUmask());
         writeAll(fd, contents);
         if (::fsync(fd) != 0)
             throwErrno("cannot sync " + temp);

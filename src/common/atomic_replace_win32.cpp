@@ -37,8 +37,9 @@ std::string linkTarget(const std::string& path) {
     return path;
 }
 
+// A new file takes its folder's permissions on Windows, whatever `usualMode` says.
 void replaceFileAtomically(const std::string& path, std::string_view contents,
-                           const std::function<void()>& beforeReplace) {
+                           const std::function<void()>& beforeReplace, bool) {
     const std::wstring target = wide(path);
     const std::wstring temp = temporaryBeside(target);
     HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

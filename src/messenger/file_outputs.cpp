@@ -36,7 +36,7 @@ int hexValue(char16_t c) {
 } // namespace
 
 void replaceOutputFile(const std::u16string& path, std::string_view bytes) {
-    replaceFileAtomically(toUtf8(path), bytes);
+    replaceFileAtomically(toUtf8(path), bytes, {}, true);
 }
 
 void removeOutputFile(const std::u16string& path) {

@@ -3,6 +3,7 @@
 #include "common/app_error.h"
 #include "messenger/broadcaster.h"
 #include "messenger/now_playing_format.h"
+#include "messenger/output_path.h"
 #include "settings/registry.h"
 #include "shell/dialogs.h"
 #include "shell/frm_main.h"
@@ -42,10 +43,18 @@ void TfrmMain::LoadOutputSettings() {
     nowPlayingFormat_ = format.empty() ? std::u16string(kDefaultNowPlayingFormat) : format;
     model_.setText("edtNowPlayingFormat", nowPlayingFormat_);
     nowPlayingFile_.setFormat(nowPlayingFormat_);
+    // Stored as typed; a path edited by hand into a relative one writes nothing.
+    auto usable = [&](const char16_t* name, const std::u16string& typed) {
+        const auto path = expandOutputPath(typed);
+        if (!path)
+            DebugLine(u"The stored " + std::u16string(name) +
+                      u" is not a full path: nothing is written there");
+        return path.value_or(u"");
+    };
     model_.setText("edtNowPlayingFile", read(kNowPlayingFile));
-    nowPlayingFile_.setPath(model_.get("edtNowPlayingFile").text);
+    nowPlayingFile_.setPath(usable(kNowPlayingFile, model_.get("edtNowPlayingFile").text));
     model_.setText("edtCoverFile", read(kCoverFile));
-    coverFile_.setPath(model_.get("edtCoverFile").text);
+    coverFile_.setPath(usable(kCoverFile, model_.get("edtCoverFile").text));
     ShowFormatPreview();
     ShowOutputNote();
 }
@@ -68,8 +77,11 @@ void TfrmMain::edtNowPlayingFormatExit() {
         nowPlayingFormat_ = std::u16string(kDefaultNowPlayingFormat);
         model_.setText("edtNowPlayingFormat", nowPlayingFormat_);
     } else {
-        if (!validNowPlayingFormat(typed))
+        if (!validNowPlayingFormat(typed)) {
+            // As a refused Client ID: the one in use stays, and the field says so again.
+            model_.setText("edtNowPlayingFormat", nowPlayingFormat_);
             throw AppError(outputTexts_.FormatRefused);
+        }
         StoreOutputSetting(kNowPlayingFormat, typed);
         nowPlayingFormat_ = typed;
     }
@@ -81,30 +93,66 @@ void TfrmMain::edtNowPlayingFormatExit() {
         ShowFormatPreview();
 }
 
+std::u16string TfrmMain::OutputPathTyped(const char* field, const char16_t* name,
+                                         const std::u16string& inUse) {
+    const std::u16string typed = model_.get(field).text;
+    const auto path = expandOutputPath(typed);
+    if (!path) {
+        // As a refused format: the path in use stays, and the field says so again.
+        model_.setText(field, inUse);
+        throw AppError(outputTexts_.RelativePath);
+    }
+    StoreOutputSetting(name, typed);
+    return *path;
+}
+
 void TfrmMain::edtNowPlayingFileExit() {
-    const std::u16string path = model_.get("edtNowPlayingFile").text;
-    StoreOutputSetting(kNowPlayingFile, path);
-    nowPlayingFile_.setPath(path);
+    nowPlayingFile_.setPath(
+        OutputPathTyped("edtNowPlayingFile", kNowPlayingFile, StoredOutputPath(kNowPlayingFile)));
     ShowOutputNote();
 }
 
 void TfrmMain::edtCoverFileExit() {
-    const std::u16string path = model_.get("edtCoverFile").text;
-    StoreOutputSetting(kCoverFile, path);
-    coverFile_.setPath(path);
+    coverFile_.setPath(OutputPathTyped("edtCoverFile", kCoverFile, StoredOutputPath(kCoverFile)));
+}
+
+std::u16string TfrmMain::StoredOutputPath(const char16_t* name) {
+    OpenedKey settings(*cfgManager, kSettingsKey);
+    try {
+        return cfgManager->ValueExists(name) ? cfgManager->ReadString(name) : std::u16string();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::u16string TfrmMain::ChooseOutputFile(const char* field, const std::u16string& caption,
+                                          const std::u16string& filter,
+                                          const std::u16string& extension,
+                                          const std::u16string& fileName) {
+    // The dialog starts at the file in use, else in the home folder: the working folder of a
+    // program started from the desktop is nobody's choice.
+    const auto current = expandOutputPath(model_.get(field).text);
+    std::u16string path =
+        current && !current->empty() ? *current : inFolder(userHomeFolder(), fileName);
+    if (!platform_.dialogs->chooseSaveFile(caption, filter, extension, path))
+        return {};
+    return path;
 }
 
 void TfrmMain::btnChooseNowPlayingFileClick() {
-    std::u16string path = model_.get("edtNowPlayingFile").text;
-    if (!platform_.dialogs->chooseSaveFile(outputTexts_.ChooseTextFile, u"txt", path))
+    const std::u16string path =
+        ChooseOutputFile("edtNowPlayingFile", outputTexts_.ChooseTextFile,
+                         outputTexts_.TextFilesFilter, u"txt", u"now-playing.txt");
+    if (path.empty())
         return;
     model_.setText("edtNowPlayingFile", path);
     edtNowPlayingFileExit();
 }
 
 void TfrmMain::btnChooseCoverFileClick() {
-    std::u16string path = model_.get("edtCoverFile").text;
-    if (!platform_.dialogs->chooseSaveFile(outputTexts_.ChooseCoverFile, u"jpg", path))
+    const std::u16string path = ChooseOutputFile("edtCoverFile", outputTexts_.ChooseCoverFile,
+                                                 outputTexts_.PicturesFilter, u"jpg", u"cover.jpg");
+    if (path.empty())
         return;
     model_.setText("edtCoverFile", path);
     edtCoverFileExit();

@@ -18,6 +18,10 @@ struct OutputTexts {
     std::u16string CoverFileLabel = u"Cover file:";
     std::u16string ChooseTextFile = u"Text file for streaming software";
     std::u16string ChooseCoverFile = u"Cover picture for streaming software";
+    std::u16string TextFilesFilter = u"Text files (*.txt)";
+    std::u16string PicturesFilter = u"Pictures (*.jpg *.jpeg)";
+    std::u16string RelativePath = u"Give the file's full path, such as ~/now-playing.txt: a "
+                                  u"relative path depends on the folder the program started in";
     std::u16string CannotWriteTitle = u"Cannot write a file";
     std::u16string CannotWrite = u"Tunebeacon cannot write %1";
     std::u16string ShownHereOnly =
@@ -36,6 +40,9 @@ template <typename Texts, typename Visit> void forEachOutputText(Texts& texts, V
     visit(u"CoverFileLabel", texts.CoverFileLabel);
     visit(u"ChooseTextFile", texts.ChooseTextFile);
     visit(u"ChooseCoverFile", texts.ChooseCoverFile);
+    visit(u"TextFilesFilter", texts.TextFilesFilter);
+    visit(u"PicturesFilter", texts.PicturesFilter);
+    visit(u"RelativePath", texts.RelativePath);
     visit(u"CannotWriteTitle", texts.CannotWriteTitle);
     visit(u"CannotWrite", texts.CannotWrite);
     visit(u"ShownHereOnly", texts.ShownHereOnly);

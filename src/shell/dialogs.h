@@ -19,11 +19,13 @@ public:
     // Caption, prompt line and an empty text field with OK and Cancel; true with the text on OK.
     virtual bool inputQuery(const std::u16string& caption, const std::u16string& prompt,
                             std::u16string& value) = 0;
-    // The system's dialog for choosing a file to write, starting at `path`; true with the chosen
-    // path. `extension` (without the dot) is added to a name typed without one.
-    virtual bool chooseSaveFile(const std::u16string& caption, const std::u16string& extension,
-                                std::u16string& path) {
-        (void)caption, (void)extension, (void)path;
+    // The system's dialog for choosing a file to write, starting at `path` (its folder and
+    // name); true with the chosen path. `filter` names the files offered first, as "Text files
+    // (*.txt)", beside all files; `extension` (without the dot) is added to a name typed
+    // without one.
+    virtual bool chooseSaveFile(const std::u16string& caption, const std::u16string& filter,
+                                const std::u16string& extension, std::u16string& path) {
+        (void)caption, (void)filter, (void)extension, (void)path;
         return false;
     }
 };

@@ -212,7 +212,10 @@ void TfrmMain::BrowserNotStarted(const std::u16string& state, const std::u16stri
         signInJustStarted_->setEnabled(false);
     browserProblem_ = why;
     authStatus_ = AuthStatus::BrowserNotStarted;
-    ClearAuthPageNote();
+    // A note of where the page went is no longer true: the registration steps and the Redirect
+    // URI take its place, since they are what the user checks next.
+    authPageNote_ = AuthPageNote::SignInHelp;
+    ShowAuthPageNote();
     ShowSignInPanel();
 }
 
@@ -292,6 +295,10 @@ void TfrmMain::AfterTokenExchange(std::u16string& page) {
     authStatus_ = AuthStatus::SignedIn;
     refusal_.reset();
     NoteSignInTime(now());
+    // "...opened in your web browser" is done with once the sign-in came back from it.
+    if (authPageNote_ == AuthPageNote::ExternalBrowser ||
+        authPageNote_ == AuthPageNote::BrowserNotPrepared)
+        ClearAuthPageNote();
     ShowSignInPanel();
     KeepRefreshToken(OAuth2Authenticator1->token().refreshToken);
     DebugLine(u"Closing browser window");

@@ -150,8 +150,9 @@ TEST(SetLanguage, ReadsTheKeysOfTheTablesInOrderAndNoDebugKeyOutsideDebugMode) {
         EXPECT_EQ(f.profile.keysRead(u"Misc"), kMiscKeys);
         EXPECT_EQ(f.profile.keysRead(u"TrayMenu"), (Keys{u"ShowOpt", u"QuitOpt"}));
         EXPECT_EQ(f.profile.keysRead(u"SignIn"), kSignInKeys);
-        EXPECT_EQ(f.profile.keysRead(u"NowPlayingOutput").size(), 11u);
-        EXPECT_EQ(f.profile.reads.size(), formKeys.size() + kMiscKeys.size() + 2 + kSignInKeys.size() + 11)
+        EXPECT_EQ(f.profile.keysRead(u"NowPlayingOutput").size(), 14u);
+        EXPECT_EQ(f.profile.reads.size(),
+                  formKeys.size() + kMiscKeys.size() + 2 + kSignInKeys.size() + 14)
             << "nothing else is read";
         for (const auto& r : f.profile.reads)
             EXPECT_EQ(r.file, u16(dir / "lang" / "xx.ini"));
@@ -176,8 +177,9 @@ TEST(SetLanguage, ReadsTheKeysOfTheTablesInOrderAndNoDebugKeyOutsideDebugMode) {
         EXPECT_EQ(f.caption("lblArtists"), u"NoArtist!");
         EXPECT_EQ(f.caption("lblUsername"), u"NotAuthenticated!");
         EXPECT_EQ(f.caption("Label4").rfind(u"Version! ", 0), 0u);
-        EXPECT_EQ(f.form->model().get("memAbout").lines,
-                  (std::vector<std::u16string>{u"", u"About1!", u"About2!", u"About3!", u"About4!"}));
+        EXPECT_EQ(
+            f.form->model().get("memAbout").lines,
+            (std::vector<std::u16string>{u"", u"About1!", u"About2!", u"About3!", u"About4!"}));
         EXPECT_EQ(f.caption("Show1"), u"Zeigen");
         EXPECT_EQ(f.caption("Quit1"), u"Beenden");
         EXPECT_EQ(TfrmMainAccess::CloseBalloonHintText(*f.form), u"CloseBalloonHintText!");

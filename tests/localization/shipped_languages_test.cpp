@@ -43,7 +43,7 @@ std::vector<Line> layoutOf(const std::string& bytes, const std::string& name) {
 TEST(ShippedLanguages, EachHasEveryKeyOfEnUsInItsOrderAndItsOwnCredit) {
     const std::filesystem::path folder = TUNEBEACON_LANG_SOURCE;
     const auto reference = layoutOf(test::readBytes(folder / "en-US.ini"), "en-US.ini");
-    ASSERT_EQ(reference.size(), 20u + 14 + 2 + 50 + 4 + 12);
+    ASSERT_EQ(reference.size(), 20u + 14 + 2 + 50 + 4 + 15);
     auto profile = makePlatformPrivateProfile();
     std::set<std::u16string> credits;
     std::set<std::string> shipped;

@@ -3,6 +3,7 @@
 // second owner give files to a uid nobody has (lchown), so they run as root only.
 #include "common/utf.h"
 #include "messenger/file_outputs.h"
+#include "messenger/output_path.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 
 namespace tb {
 namespace {
@@ -209,6 +212,43 @@ TEST(LocalPicture, OnlyARegularFileWithinTheLimitIsReadAndNothingWaits) {
         }
     }
     fs::remove_all(dir);
+}
+
+// "~" is the home folder, as a shell has it; "~name" and relative paths are no full paths.
+TEST(OutputPath, TheHomeFolderStandsForTildeAndRelativePathsAreRefused) {
+    const char* home = std::getenv("HOME");
+    const std::string saved = home ? home : "";
+    ::setenv("HOME", "/home/ana/", 1);
+    const std::pair<std::u16string, std::optional<std::u16string>> cases[] = {
+        {u"~/now.txt", u"/home/ana/now.txt"}, {u"~", u"/home/ana"},
+        {u"/tmp/np.txt", u"/tmp/np.txt"},     {u"", u""},
+        {u"now.txt", std::nullopt},           {u"~ana/now.txt", std::nullopt},
+        {u"./now.txt", std::nullopt},
+    };
+    for (const auto& [typed, want] : cases)
+        EXPECT_EQ(expandOutputPath(typed), want) << toUtf8(typed);
+    if (saved.empty())
+        ::unsetenv("HOME");
+    else
+        ::setenv("HOME", saved.c_str(), 1);
+}
+
+// A new output file is as readable as the user's umask makes any new file (streaming software
+// may run as another user); one that was there keeps its own mode.
+TEST(OutputPath, ANewFileTakesTheUsualModeAndAnOldOneKeepsItsOwn) {
+    std::string pattern = (fs::temp_directory_path() / "tb-mode-XXXXXX").string();
+    const fs::path root = ::mkdtemp(pattern.data());
+    const ::mode_t before = ::umask(022);
+    replaceOutputFile((root / "new.txt").u16string(), "a");
+    struct stat st {};
+    ASSERT_EQ(::stat((root / "new.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    ASSERT_EQ(::chmod((root / "new.txt").c_str(), 0600), 0);
+    replaceOutputFile((root / "new.txt").u16string(), "b");
+    ASSERT_EQ(::stat((root / "new.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::umask(before);
+    fs::remove_all(root);
 }
 
 } // namespace

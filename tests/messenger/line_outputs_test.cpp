@@ -4,6 +4,7 @@
 #include "common/utf.h"
 #include "messenger/file_outputs.h"
 #include "messenger/now_playing_payload.h"
+#include "messenger/output_path.h"
 #include "settings/registry.h"
 #include "settings/registry_memory.h"
 #include "spotify/web_api/picture_client.h"
@@ -156,6 +157,7 @@ TEST_F(LineOutputs, ARefusedFormatIsReportedAndNothingIsStored) {
                   u"The format was not stored: it may have at most 64 characters, and braces only "
                   u"in {0}, {1} and {2}.");
         EXPECT_EQ(stored(u"NowPlayingFormat"), std::nullopt);
+        EXPECT_EQ(m().get("edtNowPlayingFormat").text, u"{0} - {1}") << "the one in use again";
     }
     report(track(true, u"Sinnerman"));
     EXPECT_EQ(sent().back(), music(u"Nina Simone,Trio", u"Sinnerman", u"", u"{0} - {1}"));
@@ -322,6 +324,31 @@ TEST_F(LineOutputs, WithoutAMessengerTheProfilePageSaysWhereTheLineGoesUntilAFil
     EXPECT_EQ(stored(u"NowPlayingFile"), textFile.u16string());
     EXPECT_FALSE(m().shown("lblOutputNote"));
     EXPECT_TRUE(fs::exists(textFile));
+}
+
+// A relative path is refused: the field shows the path in use again, and nothing is stored.
+// The dialogs start at the file in use, else in the home folder, and offer their kind of file.
+TEST_F(LineOutputs, ARelativePathIsRefusedAndTheDialogsStartWhereTheFileIs) {
+    start({{u"NowPlayingFile", textFile.u16string()}});
+    for (const std::u16string relative : {u"now.txt", u"out/now.txt", u"~someone/now.txt"}) {
+        h->frontEnd.dialogs.shown.clear();
+        m().setText("edtNowPlayingFile", relative);
+        h->form->raise("edtNowPlayingFile", UiEvent::Exit);
+        ASSERT_EQ(h->frontEnd.dialogs.shown.size(), 1u) << toUtf8(relative);
+        EXPECT_EQ(h->frontEnd.dialogs.shown[0].text.rfind(u"Give the file's full path", 0), 0u);
+        EXPECT_EQ(m().get("edtNowPlayingFile").text, textFile.u16string());
+        EXPECT_EQ(stored(u"NowPlayingFile"), textFile.u16string());
+    }
+    h->frontEnd.dialogs.shown.clear();
+    h->frontEnd.dialogs.fileAnswers.push_back(std::nullopt);
+    h->form->raise("btnChooseNowPlayingFile", UiEvent::Click);
+    h->frontEnd.dialogs.fileAnswers.push_back(std::nullopt);
+    h->form->raise("btnChooseCoverFile", UiEvent::Click);
+    ASSERT_EQ(h->frontEnd.dialogs.shown.size(), 2u);
+    EXPECT_EQ(h->frontEnd.dialogs.shown[0].text, textFile.u16string());
+    EXPECT_EQ(h->frontEnd.dialogs.shown[1].text, inFolder(userHomeFolder(), u"cover.jpg"));
+    EXPECT_EQ(h->frontEnd.dialogs.filters,
+              (std::vector<std::u16string>{u"Text files (*.txt)", u"Pictures (*.jpg *.jpeg)"}));
 }
 
 TEST(TextFileOutput, AReaderNeverSeesHalfAFileWhileTracksChange) {

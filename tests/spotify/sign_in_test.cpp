@@ -34,6 +34,26 @@ TEST_F(SignIn, StartListensThenOpensTheSignInPage) {
     // First start: "Use external auth" is unchecked, and no embedded browser exists here.
     EXPECT_NE(h->form->model().get("WebBrowser1").caption.find(u"opened in your web browser"),
               std::u16string::npos);
+    // Back from the browser, signed in: the note has done its work.
+    ASSERT_TRUE(redirect({u"code=A", u"state=" + state()}).has_value());
+    settle();
+    EXPECT_EQ(h->form->model().get("WebBrowser1").caption, u"");
+}
+
+// Without a Client ID, a browser that cannot start leaves the registration steps and the
+// Redirect URI where they are: they are what the user needs next.
+TEST_F(SignIn, TheRegistrationStepsStayWhenTheBrowserCannotStart) {
+    clientId.clear();
+    beforeCreate = [](ScriptedFrontEnd& fe) { fe.urlOpener.failure = u"there is no xdg-open"; };
+    start();
+    settle();
+    auto& m = h->form->model();
+    m.setText("edtClientId", u"0123456789abcdef0123456789abcdef");
+    h->form->raise("btnSignIn", UiEvent::Click);
+    settle();
+    EXPECT_EQ(m.get("lblAuthStatus").caption,
+              u"The web browser could not be started: there is no xdg-open");
+    EXPECT_NE(m.get("WebBrowser1").caption.find(u"http://127.0.0.1:9090"), std::u16string::npos);
 }
 
 TEST_F(SignIn, ACaFileThatCannotBeReadIsLoggedOnceBeforeAnyRequest) {

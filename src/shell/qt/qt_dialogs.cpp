@@ -121,14 +121,14 @@ bool QtDialogs::inputQuery(const std::u16string& caption, const std::u16string& 
     return true;
 }
 
-bool QtDialogs::chooseSaveFile(const std::u16string& caption, const std::u16string& extension,
-                               std::u16string& path) {
+bool QtDialogs::chooseSaveFile(const std::u16string& caption, const std::u16string& filter,
+                               const std::u16string& extension, std::u16string& path) {
     QFileDialog dialog(owner_, qs(caption), qs(path));
     modalToOwner(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(qs(extension));
-    dialog.setNameFilters({QStringLiteral("*.") + qs(extension), QStringLiteral("*")});
+    dialog.setNameFilters({qs(filter), QStringLiteral("*")});
     if (!path.empty())
         dialog.selectFile(qs(path));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

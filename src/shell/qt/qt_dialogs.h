@@ -18,8 +18,8 @@ public:
     void warning(const std::u16string& text, const std::u16string& caption) override;
     bool inputQuery(const std::u16string& caption, const std::u16string& prompt,
                     std::u16string& value) override;
-    bool chooseSaveFile(const std::u16string& caption, const std::u16string& extension,
-                        std::u16string& path) override;
+    bool chooseSaveFile(const std::u16string& caption, const std::u16string& filter,
+                        const std::u16string& extension, std::u16string& path) override;
 
 private:
     QWidget* owner_ = nullptr;

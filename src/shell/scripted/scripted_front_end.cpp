@@ -39,9 +39,10 @@ bool ScriptedDialogs::inputQuery(const std::u16string& caption, const std::u16st
     return true;
 }
 
-bool ScriptedDialogs::chooseSaveFile(const std::u16string& caption, const std::u16string&,
-                                     std::u16string& path) {
+bool ScriptedDialogs::chooseSaveFile(const std::u16string& caption, const std::u16string& filter,
+                                     const std::u16string&, std::u16string& path) {
     shown.push_back({"file", path, caption});
+    filters.push_back(filter);
     const auto answer = fileAnswers.empty() ? std::nullopt : fileAnswers.front();
     if (!fileAnswers.empty())
         fileAnswers.pop_front();

@@ -42,8 +42,8 @@ public:
     void warning(const std::u16string& text, const std::u16string& caption) override;
     bool inputQuery(const std::u16string& caption, const std::u16string& prompt,
                     std::u16string& value) override;
-    bool chooseSaveFile(const std::u16string& caption, const std::u16string& extension,
-                        std::u16string& path) override;
+    bool chooseSaveFile(const std::u16string& caption, const std::u16string& filter,
+                        const std::u16string& extension, std::u16string& path) override;
 
     // Answers for the next questions and prompts; an empty optional is a cancelled prompt.
     std::deque<bool> yesNoAnswers;
@@ -51,6 +51,7 @@ public:
     // Paths chosen in the next file dialogs; an empty optional is a cancelled dialog.
     std::deque<std::optional<std::u16string>> fileAnswers;
     std::vector<Shown> shown;
+    std::vector<std::u16string> filters; // of each file dialog shown
 };
 
 class MemoryBroadcaster : public Broadcaster {

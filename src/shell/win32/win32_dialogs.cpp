@@ -61,13 +61,20 @@ bool Win32Dialogs::inputQuery(const std::u16string& caption, const std::u16strin
     return runInputQuery(owner_, caption, prompt, value);
 }
 
-bool Win32Dialogs::chooseSaveFile(const std::u16string& caption, const std::u16string& extension,
-                                  std::u16string& path) {
+bool Win32Dialogs::chooseSaveFile(const std::u16string& caption, const std::u16string& filterName,
+                                  const std::u16string& extension, std::u16string& path) {
     // Room for a long path; the dialog starts at the one chosen before.
     std::vector<wchar_t> file(32768, L'\0');
     std::copy_n(path.begin(), std::min(path.size(), file.size() - 1), file.begin());
-    const std::u16string filter = u"*." + extension + u'\0' + u"*." + extension + u'\0' + u"*.*" +
-                                  u'\0' + u"*.*" + u'\0' + u'\0';
+    // "Text files (*.txt)" shows as it is and offers what its parentheses hold.
+    std::u16string patterns = u"*." + extension;
+    if (const auto open = filterName.rfind(u'('), close = filterName.rfind(u')');
+        open != std::u16string::npos && close != std::u16string::npos && close > open + 1) {
+        patterns = filterName.substr(open + 1, close - open - 1);
+        std::replace(patterns.begin(), patterns.end(), u' ', u';');
+    }
+    const std::u16string filter =
+        filterName + u'\0' + patterns + u'\0' + u"*.*" + u'\0' + u"*.*" + u'\0' + u'\0';
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner_;
