@@ -2,6 +2,7 @@
 
 #include "shell/frm_main.h"
 #include "shell/main_form_design.h"
+#include "shell/qt/browser_box.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -20,7 +21,6 @@
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <functional>
@@ -152,31 +152,6 @@ private:
 
     bool stretch_;
     std::function<QImage()> pending_;
-};
-
-// WebBrowser1: the embedded browser's view goes in here; without one, its caption says why,
-// word-wrapped over the page.
-class BrowserBox : public QWidget {
-public:
-    explicit BrowserBox(QWidget* parent) : QWidget(parent), caption_(new QLabel(this)) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        caption_->setObjectName(QStringLiteral("WebBrowser1Caption"));
-        caption_->setWordWrap(true);
-        caption_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        caption_->setTextFormat(Qt::PlainText);
-        caption_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        caption_->hide();
-        layout->addWidget(caption_, 1);
-    }
-    void setCaption(const QString& text) {
-        caption_->setText(text);
-        caption_->setVisible(!text.isEmpty());
-    }
-    void setCaptionMargin(int pixels) { caption_->setMargin(pixels); }
-
-private:
-    QLabel* caption_;
 };
 
 QRect qrect(const Rect& r) {
