@@ -1,17 +1,16 @@
 #include "shell/qt/qt_embedded_browser.h"
 
 #include "shell/platform_services.h"
+#include "shell/qt/browser_box.h"
 #include "shell/qt/web_panel.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLibrary>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QUrlQuery>
-#include <QVBoxLayout>
 
 #include <unistd.h>
 
@@ -57,14 +56,6 @@ std::string programDirectory() {
         return {};
     const std::string exe(path, static_cast<std::size_t>(n));
     return exe.substr(0, exe.rfind('/'));
-}
-
-QVBoxLayout* layoutOf(QWidget* host) {
-    if (auto* layout = qobject_cast<QVBoxLayout*>(host->layout()))
-        return layout;
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return layout;
 }
 
 // Runs the engine once in a process of its own: true when it loaded a page there.
@@ -119,6 +110,7 @@ void prepareEmbeddedBrowserEngine() {
 }
 
 QtEmbeddedBrowser::QtEmbeddedBrowser() = default;
+QtEmbeddedBrowser::QtEmbeddedBrowser(PanelMaker makePanel) : makePanel_(std::move(makePanel)) {}
 QtEmbeddedBrowser::~QtEmbeddedBrowser() = default;
 
 bool QtEmbeddedBrowser::preparedAtStart() const {
@@ -127,7 +119,7 @@ bool QtEmbeddedBrowser::preparedAtStart() const {
                               QLatin1String(kWebPanelFile));
 }
 
-void QtEmbeddedBrowser::setHost(QWidget* host) {
+void QtEmbeddedBrowser::setHost(BrowserBox* host) {
     host_ = host;
 }
 
@@ -146,36 +138,12 @@ bool QtEmbeddedBrowser::startEngine() {
     if (failed_)
         return false;
     failed_ = true; // until it has started
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/plugins/");
-    const QString file = dir + QLatin1String(kWebPanelFile);
-    if (!QFileInfo::exists(file)) {
-        if (tracing())
-            say(QStringLiteral("not installed (no %1)").arg(file));
+    const PanelMaker make = makePanel_ ? makePanel_ : loadPanelLibrary();
+    WebPanel* panel = make ? make(host_) : nullptr;
+    if (!panel)
         return false;
-    }
-    // Without contexts shared from the start the engine's view crashes as it draws.
-    if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
-        if (tracing())
-            say(QStringLiteral("not prepared at start, which did not look as if it would show "
-                               "the sign-in page"));
-        return false;
-    }
-    if (!engineStarts(dir + QLatin1String(kWebEngineCheckFile))) {
-        say(QStringLiteral("Qt WebEngine cannot start here; the sign-in page opens in the "
-                           "system browser (TUNEBEACON_WEB_TRACE=1 shows why)"));
-        return false;
-    }
-    QLibrary library(file);
-    auto* make = reinterpret_cast<MakeWebPanel*>(library.resolve(kMakeWebPanelSymbol));
-    if (!make) {
-        say(library.errorString());
-        return false;
-    }
-    // The engine describes its set-up at length when it starts; that is for tracing only.
-    if (!tracing())
-        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-    panel_ = make(host_);
-    layoutOf(host_)->addWidget(panel_, 1);
+    panel_ = panel;
+    host_->setView(panel_);
     panel_->onLoadFinished = [this](const QUrl& url, bool ok, const QString& title) {
         loaded(url, ok, title);
     };
@@ -185,6 +153,38 @@ bool QtEmbeddedBrowser::startEngine() {
     if (tracing())
         say(QStringLiteral("started"));
     return true;
+}
+
+QtEmbeddedBrowser::PanelMaker QtEmbeddedBrowser::loadPanelLibrary() {
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/plugins/");
+    const QString file = dir + QLatin1String(kWebPanelFile);
+    if (!QFileInfo::exists(file)) {
+        if (tracing())
+            say(QStringLiteral("not installed (no %1)").arg(file));
+        return nullptr;
+    }
+    // Without contexts shared from the start the engine's view crashes as it draws.
+    if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
+        if (tracing())
+            say(QStringLiteral("not prepared at start, which did not look as if it would show "
+                               "the sign-in page"));
+        return nullptr;
+    }
+    if (!engineStarts(dir + QLatin1String(kWebEngineCheckFile))) {
+        say(QStringLiteral("Qt WebEngine cannot start here; the sign-in page opens in the "
+                           "system browser (TUNEBEACON_WEB_TRACE=1 shows why)"));
+        return nullptr;
+    }
+    QLibrary library(file);
+    auto* make = reinterpret_cast<MakeWebPanel*>(library.resolve(kMakeWebPanelSymbol));
+    if (!make) {
+        say(library.errorString());
+        return nullptr;
+    }
+    // The engine describes its set-up at length when it starts; that is for tracing only.
+    if (!tracing())
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    return make;
 }
 
 void QtEmbeddedBrowser::loaded(const QUrl& url, bool ok, const QString& title) {
@@ -215,13 +215,8 @@ void QtEmbeddedBrowser::releaseWhenDone() {
     panel->hide();
     // Gone with the next turn of the event loop, not under the event that brought us here.
     panel->deleteLater();
-    if (host_) {
-        auto* label = new QLabel(answer_, host_);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignCenter);
-        layoutOf(host_)->addWidget(label, 1);
-    }
+    if (host_)
+        host_->setResult(answer_);
     if (tracing())
         say(QStringLiteral("released"));
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QObject;
@@ -16,6 +17,7 @@ class QWidget;
 
 namespace tb {
 
+class BrowserBox;
 class WebPanel;
 
 // Run before the application object is made: the engine wants settings that cannot be
@@ -24,22 +26,30 @@ void prepareEmbeddedBrowserEngine();
 
 class QtEmbeddedBrowser : public EmbeddedBrowser {
 public:
+    // Makes the view, a child of the given widget; null where it cannot be had.
+    using PanelMaker = std::function<WebPanel*(QWidget* parent)>;
+
     QtEmbeddedBrowser();
+    // Views from makePanel in place of the panel library's, with no engine to start first.
+    explicit QtEmbeddedBrowser(PanelMaker makePanel);
     ~QtEmbeddedBrowser() override;
 
-    // The widget of WebBrowser1, which the view fills.
-    void setHost(QWidget* host);
+    // WebBrowser1, which the view fills.
+    void setHost(BrowserBox* host);
     bool navigate(const std::u16string& uri) override;
     bool preparedAtStart() const override;
 
 private:
     bool startEngine();
+    // The panel library's maker, once the engine has been found to start here.
+    PanelMaker loadPanelLibrary();
     void loaded(const QUrl& url, bool ok, const QString& title);
     // Once the answer of the redirect listener has been shown and is out of sight, the
     // engine's view goes, with most of the memory it took.
     void releaseWhenDone();
 
-    QPointer<QWidget> host_;
+    PanelMaker makePanel_;
+    QPointer<BrowserBox> host_;
     QPointer<WebPanel> panel_;
     std::unique_ptr<QObject> hideWatch_;
     QUrl redirect_;  // where the accounts service sends the browser back to

@@ -1,6 +1,7 @@
 #include "shell/qt/qt_front_end.h"
 
 #include "shell/frm_main.h"
+#include "shell/qt/browser_box.h"
 #include "shell/qt/qt_end_signals.h"
 #include "shell/qt/qt_main_window.h"
 #include "shell/qt/resource_icons.h"
@@ -89,7 +90,7 @@ void QtFrontEnd::attach(TfrmMain& form) {
     window_ = std::make_unique<QtMainWindow>(form);
     window_->onCloseRequest = [this] { return closing_.request(); };
     dialogs_.setOwner(window_.get());
-    embeddedBrowser_.setHost(window_->widgetOf("WebBrowser1"));
+    embeddedBrowser_.setHost(dynamic_cast<BrowserBox*>(window_->widgetOf("WebBrowser1")));
     watchSessionEnd();
     form_ = &form;
     // Ended by the session or the terminal: the line the program set goes first, then the loop

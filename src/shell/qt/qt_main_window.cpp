@@ -2,6 +2,7 @@
 
 #include "shell/frm_main.h"
 #include "shell/main_form_design.h"
+#include "shell/qt/browser_box.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -19,8 +20,8 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QTextLayout>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <functional>
@@ -112,6 +113,107 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+// The lines of text that fit a word-wrapping label's box, the last of them cut with "…" where
+// more would follow; the text as it is where all of it fits. Measured as QLabel measures it.
+QString fittedLines(const QString& text, const QFont& font, const QSize& box) {
+    const QFontMetrics metrics(font);
+    const auto height = [&](const QString& lines) {
+        return metrics.boundingRect(QRect(0, 0, box.width(), 1 << 20), Qt::TextWordWrap, lines)
+            .height();
+    };
+    if (height(text) <= box.height())
+        return text;
+    // Where each line starts once wrapped, breaking where QLabel breaks.
+    QString paragraphs = text;
+    paragraphs.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(paragraphs, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    std::vector<std::pair<int, int>> lines; // start, length
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box.width());
+        lines.emplace_back(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    const auto lineText = [&](int start, int length) {
+        QString part = paragraphs.mid(start, length);
+        part.replace(QChar::LineSeparator, QLatin1Char(' '));
+        return metrics.elidedText(part.trimmed(), Qt::ElideRight, box.width());
+    };
+    for (std::size_t kept = lines.size(); kept > 1; --kept) {
+        QStringList shown;
+        for (std::size_t i = 0; i + 1 < kept; ++i)
+            shown << lineText(lines[i].first, lines[i].second);
+        shown << lineText(lines[kept - 1].first, static_cast<int>(paragraphs.size()));
+        const QString joined = shown.join(QLatin1Char('\n'));
+        if (height(joined) <= box.height())
+            return joined;
+    }
+    return lineText(0, static_cast<int>(paragraphs.size()));
+}
+
+// A label of the design. Text longer than the label's box is cut with "…" and shows whole in
+// the tooltip; a word-wrapping label keeps the lines that fit and cuts the last. Titles and
+// artists come from the Web API and the translations from the language files: either can be
+// any length. The layout is given the size of the whole text, and the box it places the label
+// in decides how much of it shows.
+class FittedLabel : public QLabel {
+public:
+    FittedLabel(const QString& text, QWidget* parent) : QLabel(parent), whole_(text) {
+        setTextFormat(Qt::PlainText);
+        fit();
+    }
+    void setWholeText(const QString& text) {
+        whole_ = text;
+        fit();
+    }
+    // Cuts the text to the label's box as it is now.
+    void fit() {
+        const int m = margin();
+        const QRect box = contentsRect().adjusted(m, m, -m, -m);
+        QString shown = whole_;
+        // A label not placed yet shows all of it until it is.
+        if (box.width() > 0 && box.height() > 0) {
+            if (wordWrap())
+                shown = fittedLines(whole_, font(), box.size());
+            else if (fontMetrics().horizontalAdvance(whole_) > box.width())
+                shown = fontMetrics().elidedText(whole_, Qt::ElideRight, box.width());
+        }
+        cut_ = shown != whole_;
+        setToolTip(cut_ ? whole_ : QString());
+        if (text() != shown)
+            setText(shown);
+    }
+    QSize sizeHint() const override {
+        if (!cut_)
+            return QLabel::sizeHint();
+        QLabel whole;
+        whole.setFont(font());
+        whole.setTextFormat(Qt::PlainText);
+        whole.setWordWrap(wordWrap());
+        whole.setMargin(margin());
+        whole.setText(whole_);
+        return whole.sizeHint();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            fit();
+    }
+
+private:
+    QString whole_;
+    bool cut_ = false;
+};
+
 // An image box: the built-in picture or one that replaced it, stretched or scaled down. The
 // picture is decoded and fitted when the box is shown, so the pages a start does not show
 // (the profile's, the about page's logo) cost it nothing.
@@ -154,30 +256,24 @@ private:
     std::function<QImage()> pending_;
 };
 
-// WebBrowser1: the embedded browser's view goes in here; without one, its caption says why,
-// word-wrapped over the page.
-class BrowserBox : public QWidget {
-public:
-    explicit BrowserBox(QWidget* parent) : QWidget(parent), caption_(new QLabel(this)) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        caption_->setObjectName(QStringLiteral("WebBrowser1Caption"));
-        caption_->setWordWrap(true);
-        caption_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        caption_->setTextFormat(Qt::PlainText);
-        caption_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        caption_->hide();
-        layout->addWidget(caption_, 1);
-    }
-    void setCaption(const QString& text) {
-        caption_->setText(text);
-        caption_->setVisible(!text.isEmpty());
-    }
-    void setCaptionMargin(int pixels) { caption_->setMargin(pixels); }
-
-private:
-    QLabel* caption_;
-};
+// A label's box stops short of the border of the group box it is in, keeping as much room on
+// the right as it has on the left, and short of its page's edge, keeping the design's usual
+// 8 pixels there. A label as wide as its text would otherwise run under them.
+Rect withinFrame(const FormModel& model, const Component& c, const Placement& p,
+                 const FormLayout& layout) {
+    constexpr int kEdgeGap = 8;
+    Rect r = p.rect;
+    const auto host = layout.find(p.host);
+    const int hostWidth = host == layout.end() ? kClientWidth : host->second.rect.width;
+    int right = hostWidth - std::min(r.left, kEdgeGap);
+    if (const Component* parent = model.find(c.parent); parent && parent->kind == Kind::GroupBox)
+        if (const auto group = layout.find(parent->name); group != layout.end()) {
+            const Rect& box = group->second.rect;
+            right = std::min(right, box.left + box.width - (r.left - box.left));
+        }
+    r.width = std::max(0, std::min(r.width, right - r.left));
+    return r;
+}
 
 QRect qrect(const Rect& r) {
     return QRect(r.left, r.top, r.width, r.height);
@@ -278,12 +374,16 @@ void QtMainWindow::applyLayout() {
     LayoutMetrics metrics;
     metrics.pageFrame = {0, kTabRowHeight, 0, 0};
     metrics.naturalSize = [this](const Component& c) { return naturalSize(c); };
-    for (auto& [name, placement] : layOut(model_, metrics)) {
+    const FormLayout layout = layOut(model_, metrics);
+    for (auto [name, placement] : layout) {
+        const Component& c = model_.get(name);
+        if (c.kind == Kind::Label && c.align == Align::None)
+            placement.rect = withinFrame(model_, c, placement, layout);
         auto before = placed_.find(name);
         if (before != placed_.end() && before->second == placement)
             continue;
         if (QWidget* w = widgetOf(name))
-            place(model_.get(name), w, placement);
+            place(c, w, placement);
         placed_[name] = placement;
     }
 }
@@ -307,6 +407,9 @@ void QtMainWindow::place(const Component& c, QWidget* w, const Placement& p) {
     w->setGeometry(qrect(p.rect));
     if (p.label)
         labelsOf_.at(c.name)->setGeometry(qrect(*p.label));
+    // A hidden label has its resize event only once it is shown.
+    if (auto* label = dynamic_cast<FittedLabel*>(w))
+        label->fit();
 }
 
 void QtMainWindow::applyTabOrder() {
@@ -381,7 +484,7 @@ QWidget* QtMainWindow::create(const Component& c, QWidget* parent) {
         return new ImageBox(c.stretch, parent);
     }
     case Kind::Label: {
-        auto* label = plainLabel(qs(c.caption), parent);
+        auto* label = new FittedLabel(qs(c.caption), parent);
         if (c.fontPoints != 8 || c.fontBold)
             label->setFont(fittedFont(c));
         if (c.wordWrap) {
@@ -505,8 +608,8 @@ void QtMainWindow::update(const Component& c, Change change) {
             static_cast<QToolButton*>(labelsOf_[c.name])->setText(qs(c.caption));
         else if (c.kind == Kind::LabeledEdit)
             static_cast<QLabel*>(labelsOf_[c.name])->setText(qs(c.caption));
-        else if (auto* label = qobject_cast<QLabel*>(w)) {
-            label->setText(qs(c.caption));
+        else if (auto* label = dynamic_cast<FittedLabel*>(w)) {
+            label->setWholeText(qs(c.caption));
             if (c.shrinkToFit)
                 label->setFont(fittedFont(c));
         } else if (auto* group = qobject_cast<QGroupBox*>(w))
