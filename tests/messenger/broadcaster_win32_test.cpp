@@ -488,10 +488,10 @@ TEST(MessengerWindowBroadcaster, SlowWindowsHoldNeitherTheCallerNorTheWindowsTha
             // Every window got it once; after the first block, the two that answered in time
             // before the four that did not.
             ASSERT_EQ(windows.size(), 6u);
-            const auto promptOnes = turn == 0 ? windows.end() - 2 : windows.begin();
-            std::vector<std::string> prompt(promptOnes, promptOnes + 2);
-            std::sort(prompt.begin(), prompt.end());
-            EXPECT_EQ(prompt, (std::vector<std::string>{"1", "2"}));
+            const auto twoServed = turn == 0 ? windows.end() - 2 : windows.begin();
+            std::vector<std::string> served(twoServed, twoServed + 2);
+            std::sort(served.begin(), served.end());
+            EXPECT_EQ(served, (std::vector<std::string>{"1", "2"}));
             std::sort(windows.begin(), windows.end());
             EXPECT_EQ(windows, (std::vector<std::string>{"1", "2", "s1", "s1", "s2", "s2"}));
         }
