@@ -12,9 +12,11 @@ namespace tb {
 class Broadcaster {
 public:
     virtual ~Broadcaster() = default;
-    // Sends the block to each messenger window in turn and returns after the last one has
-    // handled it, or has let its time to answer pass; nothing is sent when there is none.
-    // Never fails. Returns a line for the debug log for each window that did not answer.
+    // Sends the block to each messenger window; nothing is sent when there is none. Never
+    // fails. A broadcaster may send from a thread of its own and return at once: it keeps the
+    // order of the blocks, and a block that has not gone out yet gives way to a newer one.
+    // Returns the debug log's lines of the sends that finished since the last call, one for
+    // each window that did not answer, for the caller's thread to write.
     virtual std::vector<std::u16string> broadcast(const NowPlayingPayload& payload) = 0;
     // Sends the block to each messenger window that has appeared since the last broadcast or
     // look (a messenger started after the line was set), in the same way; the windows there
@@ -23,6 +25,10 @@ public:
         (void)payload;
         return {};
     }
+    // Returns once every block handed over has gone out, each window given its time to
+    // answer, with the debug lines not returned yet: for the end of the program, whose last
+    // block must not be lost with the process.
+    virtual std::vector<std::u16string> finish() { return {}; }
     // Whether a messenger can take the message on this system at all.
     virtual bool reachesMessenger() const { return true; }
     // Whether a messenger window is there to take a message now.

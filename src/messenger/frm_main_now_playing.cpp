@@ -87,6 +87,10 @@ void TfrmMain::ClearLineAtEnd() {
     lineEnded_ = true;
     lineCoalescer_->discard();
     lineOutputs_.end();
+    // The messenger windows may be served from another thread, and the process may end as
+    // soon as this returns (the session's end): the clear must be out by then.
+    for (const std::u16string& line : platform_.broadcaster->finish())
+        DebugLine(line);
 }
 
 void TfrmMain::FetchCover(const std::u16string& url, CoverOutput::Done done) const {

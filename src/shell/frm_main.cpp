@@ -61,6 +61,9 @@ TfrmMain::~TfrmMain() {
         localPlayer_->stop();
     // The last state of the line goes out now rather than never.
     lineCoalescer_->flush();
+    // The messenger windows may be served from another thread: it reaches them before the
+    // window goes. Nobody reads the debug log any more to see a window that did not answer.
+    platform_.broadcaster->finish();
     RemoveTrayIcon();
 }
 

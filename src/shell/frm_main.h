@@ -81,8 +81,8 @@ public:
     void ClearLineAtEnd();
     // Whether the line also goes to a text file for streaming software.
     bool NowPlayingFileWritten() const { return nowPlayingFile_.active(); }
-    // Sends the block to every messenger window now; the windows that did not answer are
-    // named in the debug log.
+    // Hands the block on to every messenger window; the windows that did not answer are
+    // named in the debug log, by this call or a later one once the sends are done.
     void BroadcastNowPlaying(const NowPlayingPayload& payload);
     // How often the program looks for messenger windows that appeared since the last message.
     static constexpr std::uint32_t kReceiverLookMs = 1900;

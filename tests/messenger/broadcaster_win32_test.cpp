@@ -8,10 +8,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,14 +54,20 @@ std::size_t windowsOf(DWORD process) {
     return count;
 }
 
+struct ReceiverKind {
+    bool messageOnly = false; // a third window, message-only
+    bool slow = false;        // 2 s over each block, its messages handled meanwhile
+};
+
 class Receiver {
 public:
-    explicit Receiver(std::filesystem::path record, bool messageOnly = false)
+    explicit Receiver(std::filesystem::path record, ReceiverKind kind = {})
         : record_(std::move(record)) {
         std::wstring command = L"\"" + std::filesystem::path(TUNEBEACON_RECEIVER_EXE).wstring() +
                                L"\" \"" + record_.wstring() + L"\"" +
-                               (messageOnly ? L" --message-only" : L"");
-        const std::size_t windows = messageOnly ? 3 : 2;
+                               (kind.messageOnly ? L" --message-only" : L"") +
+                               (kind.slow ? L" --slow" : L"");
+        const std::size_t windows = kind.messageOnly ? 3 : 2;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -95,6 +103,8 @@ public:
             TerminateProcess(process_.hProcess, 1);
     }
 
+    DWORD id() const { return process_.dwProcessId; }
+
     std::vector<std::string> lines() const {
         std::ifstream file(record_);
         std::vector<std::string> result;
@@ -116,12 +126,30 @@ std::filesystem::path freshRecordFile(const std::string& name = "receiver") {
     return path;
 }
 
+// Hands the block over and waits until it has gone out: the debug lines of both calls.
+std::vector<std::u16string> broadcastAndWait(Broadcaster& broadcaster,
+                                             const NowPlayingPayload& payload) {
+    std::vector<std::u16string> lines = broadcaster.broadcast(payload);
+    for (std::u16string& line : broadcaster.finish())
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+std::vector<std::u16string> lookAndWait(Broadcaster& broadcaster,
+                                        const NowPlayingPayload& payload) {
+    std::vector<std::u16string> lines = broadcaster.sendToNewReceivers(payload);
+    for (std::u16string& line : broadcaster.finish())
+        lines.push_back(std::move(line));
+    return lines;
+}
+
 TEST(MessengerWindowBroadcaster, EveryWindowGetsEveryPayloadOnceByteForByte) {
     const auto record = freshRecordFile();
     auto broadcaster = makePlatformBroadcaster();
     NowPlayingPayload none{};
     none.fill(0xAB);
-    broadcaster->broadcast(none); // no messenger running: nothing to send to, and no failure
+    // No messenger running: nothing to send to, and no failure.
+    EXPECT_TRUE(broadcastAndWait(*broadcaster, none).empty());
 
     std::vector<NowPlayingPayload> payloads = {
         buildNowPlayingPayload(musicMessageText(true, u"Artista", u"Canção – ☃ Ünïcode", u"")),
@@ -132,7 +160,7 @@ TEST(MessengerWindowBroadcaster, EveryWindowGetsEveryPayloadOnceByteForByte) {
     {
         Receiver receiver(record);
         for (const auto& payload : payloads)
-            broadcaster->broadcast(payload);
+            broadcastAndWait(*broadcaster, payload);
 
         std::vector<std::string> expected;
         for (int window = 1; window <= 2; ++window) {
@@ -154,8 +182,8 @@ TEST(MessengerWindowBroadcaster, MessageOnlyReceiversGetThePayloadAfterTheTopLev
     const auto payload =
         buildNowPlayingPayload(musicMessageText(true, u"Artist", u"Title", u"Album"));
     {
-        Receiver receiver(record, true);
-        broadcaster->broadcast(payload);
+        Receiver receiver(record, {.messageOnly = true});
+        broadcastAndWait(*broadcaster, payload);
         std::vector<std::string> seen = receiver.lines();
         ASSERT_EQ(seen.size(), 3u);
         // The message-only window is served last, once.
@@ -230,7 +258,7 @@ TEST(MessengerWindowBroadcaster, AHungReceiverIsSkippedAndNamedAndTheOthersServe
             return std::u16string(id.begin(), id.end());
         }();
         for (const NowPlayingPayload& payload : {first, second}) {
-            const std::vector<std::u16string> unanswered = broadcaster->broadcast(payload);
+            const std::vector<std::u16string> unanswered = broadcastAndWait(*broadcaster, payload);
             ASSERT_EQ(unanswered.size(), 1u);
             EXPECT_EQ(unanswered[0].rfind(u"Messenger window 0x", 0), 0u);
             EXPECT_EQ(unanswered[0].substr(unanswered[0].find(u" of process ")),
@@ -264,37 +292,251 @@ TEST(MessengerWindowBroadcaster, OnlyWindowsNewSinceTheLastLookGetTheLine) {
     const auto later = buildNowPlayingPayload(musicMessageText(true, u"Artist", u"Later", u""));
     {
         Receiver first(firstRecord);
-        broadcaster->broadcast(line);
-        EXPECT_TRUE(broadcaster->sendToNewReceivers(line).empty());
+        broadcastAndWait(*broadcaster, line);
+        EXPECT_TRUE(lookAndWait(*broadcaster, line).empty());
 
-        Receiver second(secondRecord, true);
-        EXPECT_TRUE(broadcaster->sendToNewReceivers(line).empty()); // each window answered
-        broadcaster->sendToNewReceivers(line);                      // nothing new since
+        Receiver second(secondRecord, {.messageOnly = true});
+        EXPECT_TRUE(lookAndWait(*broadcaster, line).empty()); // each window answered
+        lookAndWait(*broadcaster, line);                      // nothing new since
         EXPECT_EQ(recordedByWindow(second), expectedByWindow(3, {line}));
 
         second.close();
         Receiver third(thirdRecord);
-        broadcaster->sendToNewReceivers(later);
+        lookAndWait(*broadcaster, later);
         EXPECT_EQ(recordedByWindow(third), expectedByWindow(2, {later}));
         EXPECT_EQ(recordedByWindow(first), expectedByWindow(2, {line}));
         EXPECT_EQ(recordedByWindow(second), expectedByWindow(3, {line}));
 
         // The windows a broadcast reached are known: the look after it finds nothing new.
-        broadcaster->broadcast(line);
-        broadcaster->sendToNewReceivers(line);
+        broadcastAndWait(*broadcaster, line);
+        lookAndWait(*broadcaster, line);
         EXPECT_EQ(recordedByWindow(first), expectedByWindow(2, {line, line}));
         EXPECT_EQ(recordedByWindow(third), expectedByWindow(2, {later, line}));
 
         // One that does not answer is named once, and not waited for again at every look.
         HungReceiver hung;
-        const std::vector<std::u16string> unanswered = broadcaster->sendToNewReceivers(line);
+        const std::vector<std::u16string> unanswered = lookAndWait(*broadcaster, line);
         ASSERT_EQ(unanswered.size(), 1u);
         EXPECT_NE(unanswered[0].find(u" did not answer within 500 ms"), std::u16string::npos);
-        EXPECT_TRUE(broadcaster->sendToNewReceivers(line).empty());
+        EXPECT_TRUE(lookAndWait(*broadcaster, line).empty());
         EXPECT_EQ(recordedByWindow(first), expectedByWindow(2, {line, line}));
     }
     for (const auto& record : {firstRecord, secondRecord, thirdRecord})
         std::filesystem::remove(record);
+}
+
+} // namespace
+} // namespace tb
+
+namespace tb {
+namespace {
+
+// Handles the calling thread's messages until the time has passed.
+void handleMessagesFor(std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    for (auto now = std::chrono::steady_clock::now(); now < end;
+         now = std::chrono::steady_clock::now()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()), QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+// A window of the calling thread, which stands for the user-interface thread, and another
+// thread that keeps posting it a message: the longest it waited for the window to handle it.
+// Posted, as input and timers are: a thread waiting in SendMessageTimeoutW still handles what
+// other threads send it, but nothing posted.
+class AnswerTimer {
+public:
+    AnswerTimer() {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+            if (message != WM_APP)
+                return DefWindowProcW(window, message, wParam, lParam);
+            SetEvent(reinterpret_cast<HANDLE>(lParam));
+            return LRESULT(0);
+        };
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"TunebeaconAnswerTimer";
+        RegisterClassW(&windowClass);
+        window_ = CreateWindowExW(0, windowClass.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                  nullptr, windowClass.hInstance, nullptr);
+        asker_ = std::thread([this] {
+            const HANDLE handled = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+            while (!stopping_) {
+                const auto start = std::chrono::steady_clock::now();
+                PostMessageW(window_, WM_APP, 0, reinterpret_cast<LPARAM>(handled));
+                WaitForSingleObject(handled, 60000);
+                longest_ = std::max(longest_, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - start));
+                std::this_thread::sleep_for(20ms);
+            }
+            CloseHandle(handled);
+            stopped_ = true;
+        });
+    }
+    ~AnswerTimer() {
+        stop();
+        DestroyWindow(window_);
+    }
+
+    // The asker may be waiting for this thread's answer: it is given while the asker ends.
+    std::chrono::milliseconds stop() {
+        stopping_ = true;
+        while (!stopped_)
+            handleMessagesFor(20ms);
+        if (asker_.joinable())
+            asker_.join();
+        return longest_;
+    }
+
+private:
+    HWND window_ = nullptr;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> stopped_{false};
+    std::chrono::milliseconds longest_{0};
+    std::thread asker_;
+};
+
+struct RecordLine {
+    std::string window; // "1", "2"; "s1", "s2" for a slow receiver's
+    std::string payload;
+};
+
+std::vector<RecordLine> recordLines(const Receiver& receiver) {
+    std::vector<RecordLine> result;
+    for (const std::string& line : receiver.lines())
+        result.push_back({line.substr(0, line.find(' ')), line.substr(line.rfind(' ') + 1)});
+    return result;
+}
+
+void append(std::vector<std::u16string>& lines, std::vector<std::u16string> more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+}
+
+// Four windows that take 2 s over each block while they go on handling their messages, as
+// the system never counts them hung; the line changes four times a second meanwhile.
+TEST(MessengerWindowBroadcaster, SlowWindowsHoldNeitherTheCallerNorTheWindowsThatAnswer) {
+    const auto record = freshRecordFile("shared");
+    auto broadcaster = makePlatformBroadcaster();
+    std::vector<NowPlayingPayload> sent;
+    for (int track = 1; track <= 12; ++track) {
+        const std::string title = "Track " + std::to_string(track);
+        sent.push_back(buildNowPlayingPayload(
+            musicMessageText(true, u"Artist", std::u16string(title.begin(), title.end()), u"")));
+    }
+    sent.push_back(buildNowPlayingPayload(musicMessageText(false, u"", u"", u""))); // the clear
+    {
+        Receiver prompt(record);
+        Receiver slowOne(record, {.slow = true});
+        Receiver slowTwo(record, {.slow = true});
+        // The windows made last come first in the system's order: the first block reaches the
+        // slow ones before the others.
+        const std::vector<HWND> order = messengerWindows();
+        ASSERT_EQ(order.size(), 6u);
+        DWORD firstOwner = 0;
+        GetWindowThreadProcessId(order.front(), &firstOwner);
+        ASSERT_NE(firstOwner, prompt.id());
+
+        std::vector<std::u16string> unanswered;
+        std::chrono::milliseconds longestAnswer{};
+        {
+            AnswerTimer timer;
+            for (const NowPlayingPayload& payload : sent) {
+                append(unanswered, broadcaster->broadcast(payload));
+                // The program looks for new windows between changes; here there are none.
+                append(unanswered, broadcaster->sendToNewReceivers(payload));
+                handleMessagesFor(250ms);
+            }
+            longestAnswer = timer.stop();
+        }
+        // As at the end of the program, whose thread then waits for the last block.
+        append(unanswered, broadcaster->finish());
+        EXPECT_LT(longestAnswer, 100ms);
+
+        const std::vector<RecordLine> seen = recordLines(prompt);
+        auto indexOf = [&](const std::string& payload) {
+            for (std::size_t index = 0; index < sent.size(); ++index)
+                if (hex(sent[index]) == payload)
+                    return static_cast<int>(index);
+            return -1;
+        };
+        // The blocks that went out, in the order window 1 got them: the first, and the
+        // latest that waited each time one was done, down to the clear.
+        std::vector<int> delivered;
+        for (const RecordLine& line : seen)
+            if (line.window == "1")
+                delivered.push_back(indexOf(line.payload));
+        ASSERT_FALSE(delivered.empty());
+        EXPECT_EQ(delivered.front(), 0);
+        EXPECT_EQ(delivered.back(), static_cast<int>(sent.size()) - 1);
+        EXPECT_TRUE(std::is_sorted(delivered.begin(), delivered.end()) &&
+                    std::adjacent_find(delivered.begin(), delivered.end()) == delivered.end());
+        EXPECT_LT(delivered.size(), sent.size()); // some gave way to newer ones
+
+        for (std::size_t turn = 0; turn < delivered.size(); ++turn) {
+            SCOPED_TRACE("block " + std::to_string(delivered[turn] + 1));
+            const std::string payload = hex(sent[delivered[turn]]);
+            std::vector<std::string> windows;
+            for (const RecordLine& line : seen)
+                if (line.payload == payload)
+                    windows.push_back(line.window);
+            // Every window got it once; after the first block, the two that answered in time
+            // before the four that did not.
+            ASSERT_EQ(windows.size(), 6u);
+            const auto twoServed = turn == 0 ? windows.end() - 2 : windows.begin();
+            std::vector<std::string> served(twoServed, twoServed + 2);
+            std::sort(served.begin(), served.end());
+            EXPECT_EQ(served, (std::vector<std::string>{"1", "2"}));
+            std::sort(windows.begin(), windows.end());
+            EXPECT_EQ(windows, (std::vector<std::string>{"1", "2", "s1", "s1", "s2", "s2"}));
+        }
+        EXPECT_EQ(seen.size(), 6 * delivered.size());
+
+        // The debug log names each slow window at each block.
+        EXPECT_EQ(unanswered.size(), 4 * delivered.size());
+        for (const std::u16string& line : unanswered) {
+            const std::u16string of = line.substr(line.find(u" of process ") + 12);
+            const std::string process(of.begin(), of.begin() + static_cast<long>(of.find(u' ')));
+            EXPECT_TRUE(process == std::to_string(slowOne.id()) ||
+                        process == std::to_string(slowTwo.id()))
+                << std::string(line.begin(), line.end());
+        }
+    }
+    std::filesystem::remove(record);
+}
+
+// The program's end: the clear handed over last still goes out to every window before the
+// broadcaster is gone, after the block on its way, slow and hung windows or not.
+TEST(MessengerWindowBroadcaster, WhatWaitsGoesOutBeforeTheBroadcasterGoes) {
+    const auto record = freshRecordFile("end");
+    const auto playing = buildNowPlayingPayload(musicMessageText(true, u"Artist", u"Title", u""));
+    const auto cleared = buildNowPlayingPayload(musicMessageText(false, u"", u"", u""));
+    {
+        Receiver prompt(record);
+        Receiver slow(record, {.slow = true});
+        HungReceiver hung;
+        auto broadcaster = makePlatformBroadcaster();
+        broadcaster->broadcast(playing);
+        broadcaster->broadcast(cleared);
+        broadcaster.reset();
+
+        std::map<std::string, std::vector<std::string>> byWindow;
+        for (const RecordLine& line : recordLines(prompt))
+            byWindow[line.window].push_back(line.payload);
+        ASSERT_EQ(byWindow.size(), 4u);
+        for (const auto& [window, payloads] : byWindow) {
+            SCOPED_TRACE("window " + window);
+            // The first may have given way to the clear before it went out.
+            EXPECT_TRUE(payloads == std::vector<std::string>{hex(cleared)} ||
+                        payloads == (std::vector<std::string>{hex(playing), hex(cleared)}));
+        }
+    }
+    std::filesystem::remove(record);
 }
 
 } // namespace

@@ -706,7 +706,13 @@ private:
             });
             SendMessageW(control("btnCustomNP"), BM_CLICK, 0, 0);
             user.join();
-            pump(&window_);
+            // The messenger windows are served from another thread, which waits for this one
+            // to handle the message.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            do {
+                pump(&window_);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            } while (received.size() < c.messages && std::chrono::steady_clock::now() < deadline);
             EXPECT_TRUE(answered);
             EXPECT_TRUE(received.size() == c.messages);
             if (c.messages && !received.empty()) {

@@ -4,6 +4,10 @@
 // flushed before the message returns, so a sender that got its answer finds the line there.
 // With "--message-only" after the file, a third window, message-only (parent HWND_MESSAGE), as
 // programs that take the message for their users make it, records as window 3.
+// With "--slow", each WM_COPYDATA takes 2 s after it is recorded, during which the windows'
+// thread goes on handling its messages (a block sent meanwhile is recorded at once): a window
+// the system never counts as hung, yet that answers late. Its windows record as s1, s2 (s3), so
+// that receivers sharing one record file tell the slow ones apart.
 // Prints "ready" once its windows are there, so a test can time what reaches them from then on.
 // Ends when all its windows are closed (WM_CLOSE).
 #include <windows.h>
@@ -15,19 +19,39 @@ namespace {
 
 std::FILE* record = nullptr;
 int openWindows = 0;
+bool slow = false;
+
+// Handles the thread's messages until the time has passed, or the thread is to end.
+void pumpFor(DWORD milliseconds) {
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    for (ULONGLONG now; (now = GetTickCount64()) < end;) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(message.wParam)); // for the main loop
+                return;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COPYDATA: {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         const auto index = static_cast<int>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        std::fprintf(record, "%d %llu %lu ", index, static_cast<unsigned long long>(data->dwData),
-                     data->cbData);
+        std::fprintf(record, "%s%d %llu %lu ", slow ? "s" : "", index,
+                     static_cast<unsigned long long>(data->dwData), data->cbData);
         const auto* bytes = static_cast<const unsigned char*>(data->lpData);
         for (DWORD i = 0; i < data->cbData; ++i)
             std::fprintf(record, "%02x", bytes[i]);
         std::fprintf(record, "\n");
         std::fflush(record);
+        if (slow)
+            pumpFor(2000);
         return TRUE;
     }
     case WM_DESTROY:
@@ -42,9 +66,18 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool messageOnly = argc == 3 && std::strcmp(argv[2], "--message-only") == 0;
-    if (argc != 2 && !messageOnly) {
-        std::fprintf(stderr, "usage: messenger_receiver RECORD_FILE [--message-only]\n");
+    bool messageOnly = false;
+    bool understood = argc >= 2;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--message-only") == 0)
+            messageOnly = true;
+        else if (std::strcmp(argv[i], "--slow") == 0)
+            slow = true;
+        else
+            understood = false;
+    }
+    if (!understood) {
+        std::fprintf(stderr, "usage: messenger_receiver RECORD_FILE [--message-only] [--slow]\n");
         return 2;
     }
     record = std::fopen(argv[1], "ab");
