@@ -1,12 +1,11 @@
 // The pace of the poll and what the program tells of its work: the next request is due when
 // the answers say something may have changed, and the tray's tooltip and the Authenticate
 // page say which source the line follows.
+#include "common/local_time.h"
 #include "common/utf.h"
 #include "messenger/broadcaster.h"
 #include "shell/frm_main.h"
 #include "shell/window_host.h"
-
-#include <ctime>
 
 namespace tb {
 
@@ -17,14 +16,7 @@ constexpr std::uint32_t kSightCheck = 2000;
 
 // The clock time of `at` on this computer, as hours and minutes.
 std::u16string clockTime(std::chrono::system_clock::time_point at) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(at);
-    // Only the user-interface thread formats times, so the shared result cannot be overwritten.
-    const std::tm* local = std::localtime(&t);
-    if (!local)
-        return u"?";
-    char text[16] = {};
-    std::strftime(text, sizeof text, "%H:%M", local);
-    return fromAscii(text);
+    return localTimeText(at, "%H:%M");
 }
 } // namespace
 

@@ -87,6 +87,17 @@ std::u16string withoutToken(std::u16string message) {
     return message;
 }
 
+// Starts the timer anew for at least `wait`: a timer may fire up to a twentieth early to share
+// wake-ups (Qt's coarse timers do), so it runs that much longer, and nothing it holds back
+// starts before the wait is over. Returns the interval it runs.
+std::chrono::milliseconds startFullWait(Timer& timer, std::chrono::milliseconds wait) {
+    const auto interval = wait + (wait + std::chrono::milliseconds(19)) / 20;
+    timer.setEnabled(false);
+    timer.setInterval(static_cast<std::uint32_t>(interval.count()));
+    timer.setEnabled(true);
+    return interval;
+}
+
 std::u16string joined(const std::u16string& title, const std::vector<std::u16string>& artists) {
     std::u16string key = title;
     for (const auto& a : artists)
@@ -304,8 +315,7 @@ void TfrmMain::ShowNoSong(bool clearLine) {
 }
 
 void TfrmMain::CloseRequestGate() {
-    const auto shortest = pace_.shortest();
-    if (shortest.count() == 0)
+    if (pace_.shortest().count() == 0)
         return;
     if (!requestGate_)
         requestGate_ = platform_.ui->createTimer([this] {
@@ -313,12 +323,7 @@ void TfrmMain::CloseRequestGate() {
             if (std::exchange(pollAfterGate_, false))
                 PollNow();
         });
-    // A timer may fire up to a twentieth early (Qt's coarse timers): the gate is that much
-    // longer, so it never opens before the shortest wait is over.
-    const auto interval = shortest + (shortest + std::chrono::milliseconds(19)) / 20;
-    requestGate_->setEnabled(false);
-    requestGate_->setInterval(static_cast<std::uint32_t>(interval.count()));
-    requestGate_->setEnabled(true);
+    startFullWait(*requestGate_, pace_.shortest());
     pollAfterGate_ = false;
 }
 
@@ -331,14 +336,8 @@ std::chrono::milliseconds TfrmMain::HoldPollBack(std::chrono::milliseconds wait)
             if (std::exchange(pollAfterHoldBack_, false))
                 PollNow();
         });
-    // A timer may fire up to a twentieth early to share wake-ups (Qt's coarse timers do); the
-    // hold-back is that much longer, so no request starts before the server's time is over.
-    const auto interval = wait + (wait + std::chrono::milliseconds(19)) / 20;
-    pollHoldBack_->setEnabled(false);
-    pollHoldBack_->setInterval(static_cast<std::uint32_t>(interval.count()));
-    pollHoldBack_->setEnabled(true);
     pollAfterHoldBack_ = false;
-    return interval;
+    return startFullWait(*pollHoldBack_, wait);
 }
 
 } // namespace tb

@@ -1,8 +1,7 @@
 #include "spotify/sign_in/sign_in_end.h"
 
+#include "common/local_time.h"
 #include "common/utf.h"
-
-#include <ctime>
 
 namespace tb {
 
@@ -40,14 +39,7 @@ std::optional<Clock::time_point> signInTimeOf(const std::u16string& stored) {
 }
 
 std::u16string signInEndDay(Clock::time_point end) {
-    const std::time_t t = Clock::to_time_t(end);
-    // Only the user-interface thread formats times, so the shared result is not overwritten.
-    const std::tm* local = std::localtime(&t);
-    if (!local)
-        return u"?";
-    char text[16] = {};
-    std::strftime(text, sizeof text, "%Y-%m-%d", local);
-    return fromAscii(text);
+    return localTimeText(end, "%Y-%m-%d");
 }
 
 } // namespace tb
