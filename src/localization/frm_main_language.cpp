@@ -133,8 +133,9 @@ void TfrmMain::ApplyPlainTexts(const std::u16string& file) {
     }
     ShowProfileHeading();
     if (model_.contains("Label4"))
-        model_.setCaption("Label4", profile.GetString(file, kMiscSection, u"Version", u"Version :") +
-                                        u" " + kVersionText);
+        model_.setCaption("Label4",
+                          profile.GetString(file, kMiscSection, u"Version", u"Version :") + u" " +
+                              kVersionText);
     if (model_.contains("memAbout")) {
         const std::u16string design[] = {
             u"This program uses SSL to communicate with Spotify ", u"API.",
@@ -144,9 +145,10 @@ void TfrmMain::ApplyPlainTexts(const std::u16string& file) {
         model_.clearLines("memAbout");
         model_.appendLine("memAbout", u"");
         for (int i = 0; i < 4; ++i)
-            model_.appendLine("memAbout", profile.GetString(file, kMiscSection,
-                                                            u"About" + fromAscii(std::to_string(i + 1)),
-                                                            design[i]));
+            model_.appendLine("memAbout",
+                              profile.GetString(file, kMiscSection,
+                                                u"About" + fromAscii(std::to_string(i + 1)),
+                                                design[i]));
     }
 }
 

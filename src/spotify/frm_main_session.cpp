@@ -243,7 +243,8 @@ void TfrmMain::btnSignInClick() {
     refreshRefused_ = false;
     BeginSignIn();
     if (!signInJustStarted_) {
-        signInJustStarted_ = platform_.ui->createTimer([this] { signInJustStarted_->setEnabled(false); });
+        signInJustStarted_ =
+            platform_.ui->createTimer([this] { signInJustStarted_->setEnabled(false); });
         signInJustStarted_->setInterval(kSignInClickGapMs);
     }
     signInJustStarted_->setEnabled(false);

@@ -132,8 +132,8 @@ TEST_F(LocalSource, TheHeadingSaysSpotifyOnThisComputerWhileThePlayerHereMakesTh
         std::u16string heading;
     };
     const Case cases[] = {
-        {1, true, u"Spotify on this computer"},  {1, false, u"Spotify on this computer"},
-        {2, true, u"Spotify on this computer"},  {2, false, u"Not Authenticated"},
+        {1, true, u"Spotify on this computer"}, {1, false, u"Spotify on this computer"},
+        {2, true, u"Spotify on this computer"}, {2, false, u"Not Authenticated"},
         {0, true, u"Not Authenticated"},
     };
     for (const Case& c : cases) {

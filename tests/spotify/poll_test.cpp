@@ -174,7 +174,8 @@ TEST_F(Poll, ServerErrorsAndTransportFailuresChangeNothing) {
     EXPECT_EQ(sent.size(), 1u);
     // A failure on the way says why, and when the next request goes.
     ASSERT_EQ(pollLog().size(), logSize + 1);
-    EXPECT_EQ(pollLog().back().rfind(u"The request failed: no route to host; next poll in ", 0), 0u);
+    EXPECT_EQ(pollLog().back().rfind(u"The request failed: no route to host; next poll in ", 0),
+              0u);
 }
 
 TEST_F(Poll, UnusableBodiesOnlyLogTheException) {

@@ -76,8 +76,7 @@ JsonDocument::JsonDocument(std::string_view utf8) : impl_(std::make_unique<Impl>
     impl_->numbers.reserve(utf8.size());
     bool parsed = false;
     auto generate = [&](auto& document) {
-        NumbersKept<std::remove_reference_t<decltype(document)>> handler(document,
-                                                                          impl_->numbers);
+        NumbersKept<std::remove_reference_t<decltype(document)>> handler(document, impl_->numbers);
         rapidjson::MemoryStream bytes(utf8.data(), utf8.size());
         rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> text(bytes);
         rapidjson::Reader reader;

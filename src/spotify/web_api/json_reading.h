@@ -44,7 +44,7 @@ private:
     JsonValue(const void* node, std::string path, const std::string* numbers)
         : node_(node), path_(std::move(path)), numbers_(numbers) {}
     const void* node_ = nullptr;
-    std::string path_;                   // where this value sits, for error messages
+    std::string path_;                     // where this value sits, for error messages
     const std::string* numbers_ = nullptr; // the document's numbers, as written
 };
 
