@@ -97,7 +97,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TUNEBEACON_HOMEPAGE})
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME tunebeacon)
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "tunebeacon-webengine, xdg-utils")
+# Qt's translations give the message boxes' buttons and the file dialog the interface
+# language; without them those stay English.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "tunebeacon-webengine, xdg-utils, qt6-translations-l10n")
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SUGGESTS "fonts-wine, fonts-dejavu-core")
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
   "Spotify's Now Playing in the instant messenger

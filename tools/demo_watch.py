@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Tells on standard error what a demo run does while it runs: when the program opens the
 sign-in page and when it has signed in (from the substitute services' request log), and each
-Now Playing message that the messenger recorder appends, as text:
+Now Playing message that the messenger recorder appends, as text, once: the program sends the
+line again now and then while it stays the same, and only a change is news to the watcher:
 
     demo: Now Playing: Ida Marsh - Northern Lanterns
     demo: Now Playing: cleared
@@ -111,6 +112,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: stopping.append(True))
     record, requests = Follower(args.record), Follower(args.requests)
     said = set()
+    last_message = [None]
 
     def look():
         for line in requests.new_lines():
@@ -121,7 +123,10 @@ def main():
             if text:
                 print(text, file=sys.stderr, flush=True)
         for line in record.new_lines():
-            print("demo: " + record_line_text(line), file=sys.stderr, flush=True)
+            text = record_line_text(line)
+            if text != last_message[0]:
+                last_message[0] = text
+                print("demo: " + text, file=sys.stderr, flush=True)
 
     while not stopping and alive(args.while_pid):
         look()

@@ -118,6 +118,8 @@ void TfrmMain::SetLanguage(const std::u16string& languageFile) {
         text = profile.GetString(file, kOutputSection, key, text);
     });
     ShowOutputTexts();
+
+    platform_.app->setInterfaceLanguage(languageFile.empty() ? u"en-US" : languageFile);
 }
 
 void TfrmMain::ApplyPlainTexts(const std::u16string& file) {

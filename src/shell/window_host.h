@@ -14,6 +14,12 @@ public:
     virtual std::u16string exeName() const = 0;
     // Ends the event loop; the window and its components are destroyed after it.
     virtual void terminate() = 0;
+    // The interface language has been applied (a language file's name such as "de-DE"): the
+    // toolkit's own texts, the buttons of its message boxes and its file dialog, follow it
+    // where the toolkit has them. Front ends whose boxes come from the system leave it.
+    virtual void setInterfaceLanguage(const std::u16string& languageFile) {
+        static_cast<void>(languageFile);
+    }
 };
 
 class WindowHost {

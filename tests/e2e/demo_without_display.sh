@@ -68,7 +68,8 @@ wait_for "the demo's processes to end" sh -c "! kill -0 -- -$demo_pid 2>/dev/nul
 demo_pid=
 ! grep -q Traceback "$work/demo.err" || fail "a Python tool failed"
 
-# Only the record is left, with the messages that were told.
+# Only the record is left, with the messages that were told: each line once when it changed,
+# however often the program sent it.
 leftovers=$(cd "$TMPDIR" && ls)
 case $leftovers in
   tunebeacon-demo-record.*) ;;
@@ -77,7 +78,9 @@ esac
 record=$(echo "$TMPDIR"/tunebeacon-demo-record.*/now-playing.txt)
 said "demo: the Now Playing messages are in $record" || fail "the record's path was not told"
 told=$(grep -c "^demo: Now Playing: " "$work/demo.err")
-[ "$(wc -l <"$record")" = "$told" ] || fail "$told messages told, $(wc -l <"$record") recorded"
+[ "$(wc -l <"$record")" -ge "$told" ] || fail "$told messages told, $(wc -l <"$record") recorded"
+repeated=$(grep "^demo: Now Playing: " "$work/demo.err" | uniq -d)
+[ -z "$repeated" ] || fail "told again while unchanged: $repeated"
 
 if [ -n "$keyring_home" ]; then
   items=$(gdbus call --session --dest org.freedesktop.secrets \

@@ -38,6 +38,17 @@ TEST(CommandLine, HelpAndVersionCountAnywhereAndEverythingElseStartsTheProgram) 
     }
 }
 
+// Someone with the Spotify program at hand reads that they can start at once, before the
+// registration steps.
+TEST(CommandLine, HelpSaysFirstThatTheSpotifyProgramNeedsNoRegistration) {
+    const std::string help = helpText();
+    const auto noRegistration = help.find("With the Spotify program on this computer nothing");
+    ASSERT_NE(noRegistration, std::string::npos);
+    EXPECT_LT(noRegistration, help.find("Options:"));
+    EXPECT_LT(noRegistration, help.find("Signing in:"));
+    EXPECT_EQ(help.rfind("Usage: tunebeacon", 0), 0u);
+}
+
 TEST(CommandLine, VersionIsTheOneOnTheAboutPage) {
     const std::string version = versionText();
     ASSERT_EQ(version.rfind("Tunebeacon ", 0), 0u);

@@ -146,6 +146,10 @@ void QtFrontEnd::terminate() {
     closing_.endLoop();
 }
 
+void QtFrontEnd::setInterfaceLanguage(const std::u16string& languageFile) {
+    qtTexts_.apply(languageFile);
+}
+
 void QtFrontEnd::watchSessionEnd() {
     // The session manager asks before a log-off or shut-down like any other close; a refusal
     // cancels the log-off.

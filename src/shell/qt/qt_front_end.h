@@ -8,6 +8,7 @@
 #include "shell/program_entry.h"
 #include "shell/qt/qt_dialogs.h"
 #include "shell/qt/qt_embedded_browser.h"
+#include "shell/qt/qt_translation.h"
 #include "shell/qt/qt_tray.h"
 #include "shell/qt/qt_ui_thread.h"
 #include "shell/window_host.h"
@@ -39,6 +40,7 @@ public:
     std::u16string title() const override { return title_; }
     std::u16string exeName() const override;
     void terminate() override;
+    void setInterfaceLanguage(const std::u16string& languageFile) override;
 
     void show() override;
     void hide() override;
@@ -65,6 +67,7 @@ private:
     std::u16string title_;
     TfrmMain* form_ = nullptr;
     std::unique_ptr<QtEndSignals> endSignals_;
+    QtBaseTranslation qtTexts_;
 };
 
 } // namespace tb
