@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # tools/start on a machine without a display, for a user with no Spotify client identifier: it
 # runs tools/demo, which signs in through its stand-in browser and tells on standard error that
-# it has signed in and each Now Playing message as text, a cleared line among them. SIGTERM
-# ends the demo with everything it started, and only its record of the messages is left. Run
-# beside a Secret Service of its own (tests/support/with_secret_service.sh), the demo's sign-in
+# it has signed in and each Now Playing message as text, round the playlist, and the line
+# cleared as the program ends. SIGTERM ends the demo with everything it started, and only its
+# record of the messages is left. Run beside a Secret Service of its own (tests/support/with_secret_service.sh), the demo's sign-in
 # must not be in it afterwards: the demo keeps out of the user's keyring.
 # Usage: demo_without_display.sh PROGRAM
 set -euo pipefail
@@ -40,13 +40,14 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$TMPDIR"
 unset DISPLAY WAYLAND_DISPLAY BROWSER QT_QPA_PLATFORM
 for variable in $(compgen -e | grep '^TUNEBEACON_' || true); do unset "$variable"; done
 
-# One poll for each answer of the demo's playlist; its own process group, so that whatever
-# it leaves behind can be found.
-TUNEBEACON_DEMO_PROGRAM=$program TUNEBEACON_DEMO_POLLS_EACH=1 \
+# The demo's playlist ten times faster; its own process group, so that whatever it leaves
+# behind can be found.
+TUNEBEACON_DEMO_PROGRAM=$program TUNEBEACON_DEMO_SPEED=10 \
   setsid "$start" </dev/null >"$work/demo.out" 2>"$work/demo.err" &
 demo_pid=$!
 
-wait_for "a cleared line" said "demo: Now Playing: cleared"
+told_times() { [ "$(grep -cxF -- "$1" "$work/demo.err")" -ge "$2" ]; }
+wait_for "the playlist's second round" told_times "demo: Now Playing: Ida Marsh - Northern Lanterns" 2
 said "demo: no display: the program signs in through the demo's stand-in browser" ||
   fail "the demo did not say how it signs in"
 said "demo: signed in: the program exchanged its sign-in code for an access token" ||
@@ -64,6 +65,7 @@ kill -TERM "$demo_pid"
 status=0
 wait "$demo_pid" || status=$?
 [ "$status" = 0 ] || fail "the demo ended with status $status after SIGTERM"
+said "demo: Now Playing: cleared" || fail "the line was not cleared as the program ended"
 wait_for "the demo's processes to end" sh -c "! kill -0 -- -$demo_pid 2>/dev/null"
 demo_pid=
 ! grep -q Traceback "$work/demo.err" || fail "a Python tool failed"
