@@ -178,6 +178,7 @@ public:
         pictures();
         languageList();
         labelsFitInEveryLanguage();
+        longTextsAreCut();
         closing();
         sessionEnd();
         quit();
@@ -304,7 +305,14 @@ private:
                 << c.name << ": its text is " << text.cy << " high, it has " << room.cy;
             rooms[c.name] = {static_cast<int>(text.cx) + beside, static_cast<int>(room.cx)};
         }
+        tabsFit("");
+        return rooms;
+    }
+
+    // Every tab as wide as its caption, all in one row within the window: no scroll arrows.
+    void tabsFit(const std::string& where) {
         HWND tabs = control("PageControl1");
+        const int edges = 4 * tb::systemMetricForDpi(SM_CXEDGE, dpi_);
         const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
         for (int i = 0; i < count; ++i) {
             wchar_t caption[64] = {};
@@ -317,13 +325,43 @@ private:
             RECT r{};
             SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(i),
                          reinterpret_cast<LPARAM>(&r));
+            // A selected tab draws its caption inside the button's edges.
             const SIZE text = textExtent(tabs, tb::fromWide(caption, std::wcslen(caption)), 0);
-            EXPECT_TRUE(text.cx <= r.right - r.left && r.right <= clientSize(tabs).cx)
-                << "tab " << i << " needs " << text.cx << " of " << r.right - r.left;
+            EXPECT_TRUE(text.cx + edges <= r.right - r.left && r.right <= clientSize(tabs).cx)
+                << where << " tab " << i << " needs " << text.cx << " of " << r.right - r.left;
         }
         HWND arrows = FindWindowExW(tabs, nullptr, UPDOWN_CLASSW, nullptr);
-        EXPECT_TRUE(!arrows || !(GetWindowLongW(arrows, GWL_STYLE) & WS_VISIBLE));
-        return rooms;
+        EXPECT_TRUE(!arrows || !(GetWindowLongW(arrows, GWL_STYLE) & WS_VISIBLE)) << where;
+    }
+
+    // The whole text the label's tooltip shows; empty when it has none.
+    std::u16string tooltipOf(HWND label) {
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = GetParent(label);
+        tool.uId = reinterpret_cast<UINT_PTR>(label);
+        if (!SendMessageW(window_.tooltips(), TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)))
+            return {};
+        std::vector<wchar_t> text(4096);
+        tool.lpszText = text.data();
+        SendMessageW(window_.tooltips(), TTM_GETTEXTW, text.size(),
+                     reinterpret_cast<LPARAM>(&tool));
+        return tb::fromWide(text.data());
+    }
+
+    // A label stays inside its parent's client area and, in a group box, inside the box's
+    // border.
+    void labelInsideItsFrame(const tb::Component& c, HWND w, const std::string& where) {
+        const RECT r = placeOf(w);
+        const SIZE parent = clientSize(GetParent(w));
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= parent.cx && r.bottom <= parent.cy)
+            << where << " lies outside its parent";
+        const tb::Component* frame = model_.find(c.parent);
+        if (frame && frame->kind == tb::Kind::GroupBox) {
+            const RECT box = placeOf(control(frame->name.c_str()));
+            EXPECT_TRUE(r.right <= box.right - s(3) && r.bottom <= box.bottom - s(3))
+                << where << " runs under the border of " << frame->name;
+        }
     }
 
     // At another DPI every caption fits where it fits at the design's 96, and one that the
@@ -454,7 +492,7 @@ private:
             model_.setCaption(name, u"No Song");
             pump(&window_);
             const int shortWidth = placeOf(control(name)).right - placeOf(control(name)).left;
-            const std::u16string text = u"The Tidewater Choir - Paper Boats";
+            const std::u16string text = u"Tidewater Choir - Paper Boats";
             model_.setCaption(name, text);
             pump(&window_);
             Sleep(100);
@@ -805,6 +843,7 @@ private:
                 };
                 switch (c.kind) {
                 case tb::Kind::Label:
+                    labelInsideItsFrame(c, w, where);
                     if (c.wordWrap)
                         EXPECT_TRUE(
                             textExtent(w, windowText(w), DT_NOPREFIX | DT_EDITCONTROL, box.cx).cy <=
@@ -828,11 +867,72 @@ private:
                     break;
                 }
             }
+            tabsFit(tb::toUtf8(languages[i]));
         }
         const auto english = std::find(languages.begin(), languages.end(), u"en-US");
         model_.setItemIndex("cbxLanguages", static_cast<int>(english - languages.begin()));
         form_.raise("cbxLanguages", tb::UiEvent::CloseUp);
         pump(&window_);
+    }
+
+    // The labels that show what is played or written take any length: what does not fit is cut
+    // with "…" at the end, in its box, and shows whole in the label's tooltip until a text that
+    // fits replaces it.
+    void longTextsAreCut() {
+        SCOPED_TRACE("long texts are cut and shown whole in a tooltip");
+        std::u16string title;
+        while (title.size() < 300)
+            title +=
+                u"Ein sehr langer Titel, Teil " + tb::fromUtf8(std::to_string(title.size())) + u" ";
+        title.resize(300);
+        std::u16string artists;
+        for (int i = 0; i < 12; ++i)
+            artists += (i ? u", " : u"") + std::u16string(u"Beyonc\u00e9 & \U0001F3B5 Orchestra");
+        const std::u16string oneWord(300, u'W');
+        struct Case {
+            const char* name;
+            int page;
+            std::u16string text;
+        };
+        const Case cases[] = {
+            {"lblSong", 1, title},
+            {"lblSong", 1, oneWord},
+            {"lblArtists", 1, artists},
+            {"lblFormatPreview", 2, u"Preview: " + artists + u" - " + title},
+            {"lblLineSource", 0, title + u" " + artists},
+            {"lblLineSource", 0, oneWord},
+        };
+        for (const auto& [name, page, text] : cases) {
+            const std::string where =
+                std::string(name) + " with " + std::to_string(text.size()) + " characters";
+            const bool visible = model_.get(name).visible;
+            model_.setVisible(name, true);
+            model_.setActivePage(page);
+            const std::u16string before = model_.get(name).caption;
+            model_.setCaption(name, text);
+            pump(&window_);
+            HWND w = control(name);
+            const tb::Component& c = model_.get(name);
+            const std::u16string shown = windowText(w);
+            const SIZE box = clientSize(w);
+            EXPECT_TRUE(!shown.empty() && shown.back() == u'\u2026') << where;
+            EXPECT_TRUE(shown.size() > 1) << where << ": nothing but the dots";
+            // What shows is the text's start; a wrapping label breaks it into lines itself.
+            std::u16string start = shown.substr(0, shown.size() - 1);
+            EXPECT_TRUE(text.compare(0, start.size(), start) == 0) << where;
+            if (c.wordWrap)
+                EXPECT_TRUE(textExtent(w, shown, DT_NOPREFIX | DT_EDITCONTROL, box.cx).cy <= box.cy)
+                    << where;
+            else
+                EXPECT_TRUE(textExtent(w, shown, DT_NOPREFIX).cx <= box.cx) << where;
+            labelInsideItsFrame(c, w, where);
+            EXPECT_TRUE(tooltipOf(w) == text) << where << ": the tooltip has the whole text";
+            model_.setCaption(name, before);
+            pump(&window_);
+            EXPECT_TRUE(windowText(w) == before) << where << " then its short text";
+            EXPECT_TRUE(tooltipOf(w).empty()) << where << ": no tooltip once it fits";
+            model_.setVisible(name, visible);
+        }
     }
 
     void closing() {

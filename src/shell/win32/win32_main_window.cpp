@@ -54,6 +54,39 @@ std::u16string withCrLf(const std::u16string& text) {
     return out;
 }
 
+// What a label shows of text in the box: the whole text where it fits; else, on one line, as
+// much as fits before "…", and wrapped, the lines that fit with "…" at the end of the last.
+std::u16string fittedText(HDC dc, const std::u16string& text, const RECT& box, bool wrap) {
+    const UINT format = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS |
+                        (wrap ? DT_WORDBREAK | DT_EDITCONTROL : DT_SINGLELINE);
+    const auto fits = [&](const std::u16string& shown) {
+        RECT r{0, 0, box.right - box.left, 0};
+        DrawTextW(dc, wide(shown), static_cast<int>(shown.size()), &r, format);
+        return r.right - r.left <= box.right - box.left && r.bottom - r.top <= box.bottom - box.top;
+    };
+    if (box.right <= box.left || box.bottom <= box.top || fits(text))
+        return text;
+    const auto cutAt = [&](std::size_t n) {
+        std::u16string part = text.substr(0, n);
+        // A surrogate pair stays whole, and the dots follow the last word, not a space.
+        if (!part.empty() && part.back() >= 0xD800 && part.back() < 0xDC00)
+            part.pop_back();
+        while (!part.empty() && (part.back() == u' ' || part.back() == u'\n' ||
+                                 part.back() == u'\r' || part.back() == u'\t'))
+            part.pop_back();
+        return part + u"\u2026";
+    };
+    std::size_t low = 0, high = text.size(); // cutAt(low) fits, or low is 0
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        if (fits(cutAt(mid)))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return cutAt(low);
+}
+
 std::u16string windowText(HWND hwnd) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
     const int n = GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
@@ -131,6 +164,12 @@ void Win32MainWindow::createMainWindow() {
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     setIcons();
+    tooltips_ =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance, nullptr);
+    // A long title goes on more than one line rather than across the screen.
+    SendMessageW(tooltips_, TTM_SETMAXTIPWIDTH, 0, scaled(400, dpi_));
 }
 
 SIZE Win32MainWindow::frameSize(int dpi) const {
@@ -299,7 +338,7 @@ void Win32MainWindow::createControl(const Component& c) {
         break;
     case Kind::Label:
         w = make(0, L"STATIC", c.caption,
-                 WS_VISIBLE | (c.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP) | SS_NOPREFIX);
+                 WS_VISIBLE | (c.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP) | SS_NOPREFIX | SS_NOTIFY);
         break;
     case Kind::GroupBox:
         w = make(0, L"BUTTON", c.caption, WS_VISIBLE | BS_GROUPBOX);
@@ -381,7 +420,13 @@ Size Win32MainWindow::naturalSize(const Component& c) {
     GetTextMetricsW(dc, &metrics);
     SelectObject(dc, old);
     ReleaseDC(hwnd_, dc);
-    return {static_cast<int>(size.cx), static_cast<int>(metrics.tmHeight)};
+    int width = static_cast<int>(size.cx);
+    // A label as wide as its text stops short of the border of the group box around it, with
+    // the margin it keeps on its left on the right too; what is longer is cut to that.
+    const Component* frame = model_.find(c.parent);
+    if (c.kind == Kind::Label && frame && frame->kind == Kind::GroupBox && frame->width > 0)
+        width = std::min(width, scaled(std::max(0, frame->width - 2 * c.left), dpi_));
+    return {width, static_cast<int>(metrics.tmHeight)};
 }
 
 void Win32MainWindow::applyLayout() {
@@ -389,7 +434,18 @@ void Win32MainWindow::applyLayout() {
     metrics.dpi = dpi_;
     metrics.pageFrame = pageFrame();
     metrics.naturalSize = [this](const Component& c) { return naturalSize(c); };
-    for (auto& [name, placement] : layOut(model_, metrics)) {
+    FormLayout layout = layOut(model_, metrics);
+    for (auto& [name, placement] : layout) {
+        // A label as wide as its text (a long translation) ends a little short of the edge of
+        // its page, where the rest of the text is cut.
+        const Component& c = model_.get(name);
+        if (c.kind == Kind::Label && c.width <= 0 && c.align == Align::None) {
+            auto host = layout.find(placement.host);
+            const int room =
+                host != layout.end() ? host->second.rect.width : scaled(kClientWidth, dpi_);
+            placement.rect.width = std::max(
+                0, std::min(placement.rect.width, room - placement.rect.left - scaled(3, dpi_)));
+        }
         auto before = placed_.find(name);
         if (before != placed_.end() && before->second == placement)
             continue;
@@ -409,9 +465,41 @@ void Win32MainWindow::place(const Component& c, const Control& control, const Pl
     // a repaint, a label that grew would keep showing the text cut at its old width, and one
     // that shrank would leave its old text on the page.
     MoveWindow(control.hwnd, r.left, r.top, r.width, r.height, TRUE);
+    if (c.kind == Kind::Label)
+        fitLabel(c, control.hwnd);
     if (control.label && p.label)
         MoveWindow(control.label, p.label->left, p.label->top, p.label->width, p.label->height,
                    TRUE);
+}
+
+void Win32MainWindow::fitLabel(const Component& c, HWND label) {
+    RECT box;
+    GetClientRect(label, &box);
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    const std::u16string shown = fittedText(dc, c.caption, box, c.wordWrap);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    if (windowText(label) != shown) {
+        SetWindowTextW(label, wide(shown));
+        InvalidateRect(label, nullptr, TRUE);
+    }
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = GetParent(label);
+    tool.uId = reinterpret_cast<UINT_PTR>(label);
+    const bool known =
+        SendMessageW(tooltips_, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)) != FALSE;
+    if (shown == c.caption) {
+        if (known)
+            SendMessageW(tooltips_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        return;
+    }
+    std::u16string whole = c.caption;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.lpszText = const_cast<wchar_t*>(wide(whole));
+    SendMessageW(tooltips_, known ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0,
+                 reinterpret_cast<LPARAM>(&tool));
 }
 
 void Win32MainWindow::showPictures() {
@@ -427,17 +515,25 @@ void Win32MainWindow::showPicture(const Component& c) {
 
 void Win32MainWindow::fitTabs() {
     // The captions stay in one row, as the pages are laid out below one: the space beside
-    // each caption shrinks when a wider font or a translation needs it. A row too long for
-    // the control gets its scroll arrows, which is how the control tells.
-    HFONT f = reinterpret_cast<HFONT>(SendMessageW(tabs_, WM_GETFONT, 0, 0));
-    for (int padding = kTabPadding; padding >= 0; --padding) {
-        SendMessageW(tabs_, TCM_SETPADDING, 0, MAKELPARAM(scaled(padding, dpi_), scaled(3, dpi_)));
-        // A new font (the same one) makes the control measure its tabs again.
-        SendMessageW(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
-        HWND arrows = FindWindowExW(tabs_, nullptr, UPDOWN_CLASSW, nullptr);
-        // The window may not be shown yet: the arrows' own visibility is what counts.
-        if (!arrows || !(GetWindowLongW(arrows, GWL_STYLE) & WS_VISIBLE))
-            return;
+    // each caption shrinks when a wider font or a translation needs it, down to what the
+    // button's edges take of it (a selected tab draws its text inside them, and cuts what
+    // runs over); where that is not enough, the captions take a smaller size of the font. A
+    // row too long for the control gets its scroll arrows, which is how the control tells.
+    const Component* control = model_.find(componentOf(tabs_));
+    const int points = control ? control->fontPoints : 8;
+    const bool bold = control && control->fontBold;
+    const int least = 2 * systemMetricForDpi(SM_CXEDGE, dpi_);
+    for (int size = points; size >= std::min(points, 6); --size) {
+        HFONT f = font(size, bold);
+        for (int padding = scaled(kTabPadding, dpi_); padding >= least; --padding) {
+            SendMessageW(tabs_, TCM_SETPADDING, 0, MAKELPARAM(padding, scaled(3, dpi_)));
+            // A new font (or the same one) makes the control measure its tabs again.
+            SendMessageW(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE);
+            HWND arrows = FindWindowExW(tabs_, nullptr, UPDOWN_CLASSW, nullptr);
+            // The window may not be shown yet: the arrows' own visibility is what counts.
+            if (!arrows || !(GetWindowLongW(arrows, GWL_STYLE) & WS_VISIBLE))
+                return;
+        }
     }
 }
 
@@ -521,6 +617,17 @@ void Win32MainWindow::update(const Component& c, Change change) {
                 SendMessageW(tabs_, TCM_SETITEMW, static_cast<WPARAM>(at - pageNames_.begin()),
                              reinterpret_cast<LPARAM>(&item));
                 fitTabs();
+                // A shorter row leaves the end of the longer one drawn beside it: the whole
+                // width of the row is drawn anew.
+                RECT row{};
+                TabCtrl_GetItemRect(tabs_, 0, &row);
+                RECT control;
+                GetClientRect(tabs_, &control);
+                row.left = 0;
+                row.top = 0;
+                row.right = control.right;
+                row.bottom += scaled(3, dpi_);
+                InvalidateRect(tabs_, &row, TRUE);
             }
         } else if (c.kind == Kind::LabeledEdit) {
             SetWindowTextW(it->second.label, wide(c.caption));
@@ -534,6 +641,9 @@ void Win32MainWindow::update(const Component& c, Change change) {
         }
         // A label is as large as its new text.
         applyLayout();
+        // One whose box stayed as it was is cut to it anew.
+        if (c.kind == Kind::Label)
+            fitLabel(c, w);
         break;
     case Change::Text:
         if (windowText(w) != c.text)

@@ -33,6 +33,8 @@ public:
     HWND controlOf(const std::string& name) const;
     // The label beside a labelled edit; null for any other component.
     HWND labelOf(const std::string& name) const;
+    // The tooltip control that shows a cut label's whole text.
+    HWND tooltips() const { return tooltips_; }
 
     // Keyboard handling of the window that the message loop runs before dispatching: Tab
     // between controls, Ctrl+Tab between pages. True when the message was taken.
@@ -72,6 +74,8 @@ private:
     Insets pageFrame() const;
     Size naturalSize(const Component& c);
     void place(const Component& c, const Control& control, const Placement& placement);
+    // A label's caption cut with "…" to its box as it is now, whole in its tooltip while cut.
+    void fitLabel(const Component& c, HWND label);
     void showPicture(const Component& c);
     void update(const Component& c, Change change);
     // Shows or hides the component's controls, and what sits on it, as the model has them.
@@ -97,6 +101,7 @@ private:
     int dpi_;
     HWND hwnd_ = nullptr;
     HWND tabs_ = nullptr;
+    HWND tooltips_ = nullptr;
     std::map<std::string, Control> controls_;
     FormLayout placed_;                  // the places the controls were given
     std::vector<std::string> pageNames_; // pages in the order of the tab control's items
