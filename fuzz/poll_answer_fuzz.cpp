@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return line.starts_with(u"Raised Exception @ UpdateCurrentSong");
     });
     static const NowPlayingPayload clear =
-        buildNowPlayingPayload(nowPlayingText(u"Music", false, u"", u"", u""));
+        buildNowPlayingPayload(musicMessageText(false, u"", u"", u""));
     const bool expected = in.status == 429 ? sent.empty()
                           : refused        ? sent.empty() || (sent.size() == 1 && sent[0] == clear)
                                            : sent.size() == 1;

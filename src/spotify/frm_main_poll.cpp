@@ -182,7 +182,8 @@ void TfrmMain::UpdateCurrentSong() {
         EndSession(AuthStatus::SessionEnded);
         return;
     }
-    if (const auto refusal = refusalOf(respNowPlaying)) {
+    // A refusal ends a session; without one (the timer started by hand) it is a 403 as any.
+    if (const auto refusal = refusalOf(respNowPlaying); refusal && session_ == Session::SignedIn) {
         RefusedBySpotify(*refusal);
         return;
     }

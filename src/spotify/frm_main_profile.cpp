@@ -20,7 +20,7 @@ void TfrmMain::RequestProfile() {
 }
 
 void TfrmMain::GetProfileData() {
-    if (const auto refusal = refusalOf(respProfile)) {
+    if (const auto refusal = refusalOf(respProfile); refusal && session_ == Session::SignedIn) {
         RefusedBySpotify(*refusal);
         return;
     }

@@ -131,8 +131,6 @@ void TfrmMain::AfterRefresh(RefreshOutcome outcome) {
 
 void TfrmMain::RefusedBySpotify(const Refusal& refusal) {
     DebugLine(u"Spotify refused the request: " + refusal.message);
-    if (session_ != Session::SignedIn)
-        return; // a late answer after the session already ended
     refusal_ = refusal;
     EndSession(AuthStatus::Refused);
 }
