@@ -93,13 +93,12 @@ void TfrmMain::edtNowPlayingFormatExit() {
         ShowFormatPreview();
 }
 
-std::u16string TfrmMain::OutputPathTyped(const char* field, const char16_t* name,
-                                         const std::u16string& inUse) {
+std::u16string TfrmMain::OutputPathTyped(const char* field, const char16_t* name) {
     const std::u16string typed = model_.get(field).text;
     const auto path = expandOutputPath(typed);
     if (!path) {
         // As a refused format: the path in use stays, and the field says so again.
-        model_.setText(field, inUse);
+        model_.setText(field, StoredOutputPath(name));
         throw AppError(outputTexts_.RelativePath);
     }
     StoreOutputSetting(name, typed);
@@ -107,13 +106,12 @@ std::u16string TfrmMain::OutputPathTyped(const char* field, const char16_t* name
 }
 
 void TfrmMain::edtNowPlayingFileExit() {
-    nowPlayingFile_.setPath(
-        OutputPathTyped("edtNowPlayingFile", kNowPlayingFile, StoredOutputPath(kNowPlayingFile)));
+    nowPlayingFile_.setPath(OutputPathTyped("edtNowPlayingFile", kNowPlayingFile));
     ShowOutputNote();
 }
 
 void TfrmMain::edtCoverFileExit() {
-    coverFile_.setPath(OutputPathTyped("edtCoverFile", kCoverFile, StoredOutputPath(kCoverFile)));
+    coverFile_.setPath(OutputPathTyped("edtCoverFile", kCoverFile));
 }
 
 std::u16string TfrmMain::StoredOutputPath(const char16_t* name) {

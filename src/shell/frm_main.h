@@ -314,9 +314,8 @@ private:
     void OutputProblem(const std::u16string& path, const std::u16string& why);
     void StoreOutputSetting(const char16_t* name, const std::u16string& value);
     // The path typed into a file field, stored as typed, as the file to write; a relative one
-    // is refused with the message and the field shows `inUse` again.
-    std::u16string OutputPathTyped(const char* field, const char16_t* name,
-                                   const std::u16string& inUse);
+    // is refused with the message and the field shows the stored path again.
+    std::u16string OutputPathTyped(const char* field, const char16_t* name);
     std::u16string StoredOutputPath(const char16_t* name);
     // The save dialog for a file field; empty when cancelled.
     std::u16string ChooseOutputFile(const char* field, const std::u16string& caption,
